@@ -1,5 +1,6 @@
 #include "collection/db/connection.h"
 
+#include "collection/db/fault_seam.h"
 #include "collection/db/signature_cache.h"
 
 #include <sqlext.h>
@@ -183,6 +184,10 @@ DB_error DB_disconnect(DB_handle* handle) {
 }
 
 DB_error DB_commit(DB_handle* handle) {
+    if (DB_error fault = DB_fault("COMMIT")) {
+        SQLEndTran(SQL_HANDLE_DBC, handle->dbc, SQL_ROLLBACK);
+        return fault;
+    }
     SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, handle->dbc, SQL_COMMIT);
     return DB_odbc_error(rc, SQL_HANDLE_DBC, handle->dbc);
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "collection/db/fault_seam.h"
 #include "collection/db/utf8_text.h"
 
 namespace {
@@ -49,6 +50,9 @@ DB_error DB_bind_binary_param(DB_handle* h, int n, const uint8_t* bytes, SQLLEN*
 }
 
 DB_error DB_execute(DB_handle* h, const char* sql) {
+    if (DB_error fault = DB_fault(sql)) {
+        return fault;
+    }
     SQLRETURN rc = SQLExecDirect(h->stmt, (SQLCHAR*)sql, SQL_NTS);
     if (rc == SQL_NO_DATA) {
         return std::nullopt;
@@ -74,6 +78,10 @@ DB_error DB_bind_binary_column(DB_handle* h, int n, uint8_t* target, SQLLEN capa
 }
 
 DB_error DB_fetch(DB_handle* h, bool* gotRow) {
+    if (DB_error fault = DB_fault("FETCH")) {
+        *gotRow = false;
+        return fault;
+    }
     SQLRETURN rc = SQLFetch(h->stmt);
     *gotRow = SQL_SUCCEEDED(rc);
     if (rc == SQL_NO_DATA) {

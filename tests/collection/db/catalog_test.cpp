@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
+#include "failing_calls.h"
 #include "collection/db/statement.h"
 
 #include <functional>
@@ -349,3 +350,44 @@ TEST_P(CatalogReadTest, OverlongStoredTextIsCutOnACharacterBoundary) {
 
 INSTANTIATE_ON_BOTH_ENGINES(CatalogWriteTest);
 INSTANTIATE_ON_BOTH_ENGINES(CatalogReadTest);
+
+TEST_P(CatalogWriteTest, AReplacementCutAtAnyCallLeavesTheStoredFileWhole) {
+    // Each call of the replacement fails in turn, as a refusing driver and as a server that
+    // went away, until one whole replacement gets through.
+    for (const char* error : {FailingCalls::kRefused, FailingCalls::kLost}) {
+        const bool lost = error == FailingCalls::kLost;
+        const std::string path = lost ? "/s/lost.wav" : "/s/refused.wav";
+        const std::string subcat = lost ? "Large" : "Small";
+        auto stored = MakeFile(path, 2, 1, "Animals", "Dogs", "Nature");
+        const int32_t id = Index(h, *stored);
+        const int sounds = CountRows("SELECT COUNT(*) FROM SOUND");
+        const int terms = CountRows("SELECT COUNT(*) FROM TERM");
+        bool replaced = false;
+        for (int k = 1; k < 200 && !replaced; ++k) {
+            SCOPED_TRACE(std::string(error) + ", call " + std::to_string(k));
+            auto fs = MakeFile(path, 3, 2, "Bells", subcat, "Rock");
+            fs->file->fileId = id;
+            DB_error err;
+            {
+                FailingCalls failing;
+                failing.FailOnce("", k, error);
+                err = DB_index(h, fs.get(), 0);
+                replaced = failing.Failed() == 0;
+            }
+            if (replaced) {
+                EXPECT_FALSE(err) << *err;
+                break;
+            }
+            ASSERT_TRUE(err);
+            EXPECT_EQ(*err, error);
+            std::unique_ptr<DB_file> file;
+            ASSERT_FALSE(DB_get_file(h, id, &file));
+            ASSERT_TRUE(file);
+            EXPECT_EQ(file->texts[1], "Animals");
+            EXPECT_EQ(CountRows("SELECT COUNT(*) FROM SOUND"), sounds);
+            EXPECT_EQ(CountRows("SELECT COUNT(*) FROM TERM"), terms);
+            EXPECT_EQ(CatCount(2, "Bells", subcat), -1);
+        }
+        EXPECT_TRUE(replaced);
+    }
+}
