@@ -120,31 +120,65 @@ void CatalogDbObj::ShowLost(unsigned long action, const std::string& reason) {
 }
 
 int CatalogDbObj::Lookup(const std::string& path) {
+    int id = -1;
+    return FindFile(path, &id) == CatalogLookup::Found ? id : -1;
+}
+
+CatalogLookup CatalogDbObj::FindFile(const std::string& path, int* fileId) {
+    // A path longer than any stored one is not catalogued, whatever the server says.
     if (path.size() > kMaxPathBytes)
-        return -1;
+        return CatalogLookup::NotFound;
     int32_t id = -1;
     if (!Call([&](DB_handle* h) { return DB_lookup(h, path.c_str(), &id); }))
-        return -1;
-    return id;
+        return CatalogLookup::Unknown;
+    if (id < 0)
+        return CatalogLookup::NotFound;
+    if (fileId != nullptr)
+        *fileId = id;
+    return CatalogLookup::Found;
+}
+
+CatalogLookup CatalogDbObj::ReadFileById(int fileId, SoundFileObj& file) {
+    // Stored ids are positive; anything else is simply not in the catalog.
+    if (fileId <= 0)
+        return CatalogLookup::NotFound;
+    std::unique_ptr<DB_file> row;
+    if (!Call([&](DB_handle* h) { return DB_get_file(h, fileId, &row); }))
+        return CatalogLookup::Unknown;
+    if (!row)
+        return CatalogLookup::NotFound;
+    file.FromFileRow(*row);
+    return CatalogLookup::Found;
+}
+
+CatalogLookup CatalogDbObj::ReadFileByPath(const std::string& path, SoundFileObj& file) {
+    int id = -1;
+    const CatalogLookup found = FindFile(path, &id);
+    return found == CatalogLookup::Found ? ReadFileById(id, file) : found;
+}
+
+CatalogLookup CatalogDbObj::ReadSoundCount(const std::string& path, int& count) {
+    int id = -1;
+    const CatalogLookup found = FindFile(path, &id);
+    if (found != CatalogLookup::Found)
+        return found;
+    int stored = 0;
+    if (!Call([&](DB_handle* h) { return DB_get_sound_count(h, id, &stored); }))
+        return CatalogLookup::Unknown;
+    count = stored;
+    return CatalogLookup::Found;
 }
 
 bool CatalogDbObj::IsInCatalog(const std::string& path) {
-    return Lookup(path) >= 0;
+    return FindFile(path) == CatalogLookup::Found;
 }
 
 bool CatalogDbObj::GetFileById(int fileId, SoundFileObj& file) {
-    // Stored ids are positive; anything else is simply not in the catalog.
-    if (fileId <= 0)
-        return false;
-    std::unique_ptr<DB_file> row;
-    if (!Call([&](DB_handle* h) { return DB_get_file(h, fileId, &row); }) || !row)
-        return false;
-    file.FromFileRow(*row);
-    return true;
+    return ReadFileById(fileId, file) == CatalogLookup::Found;
 }
 
 bool CatalogDbObj::GetFileByPath(const std::string& path, SoundFileObj& file) {
-    return GetFileById(Lookup(path), file);
+    return ReadFileByPath(path, file) == CatalogLookup::Found;
 }
 
 bool CatalogDbObj::GetSound(const std::string& path, int sampleRate, SoundVariantObj& variant) {
@@ -167,11 +201,8 @@ bool CatalogDbObj::GetSoundOfFile(int id, int sampleRate, SoundVariantObj& varia
 }
 
 int CatalogDbObj::GetSoundCount(const std::string& path) {
-    const int id = Lookup(path);
-    if (id <= 0)
-        return 0;
     int count = 0;
-    return Call([&](DB_handle* h) { return DB_get_sound_count(h, id, &count); }) ? count : 0;
+    return ReadSoundCount(path, count) == CatalogLookup::Found ? count : 0;
 }
 
 bool CatalogDbObj::GetCounts(int& files, int& sounds) {

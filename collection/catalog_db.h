@@ -7,6 +7,7 @@
 
 #include "collection/db/catalog.h"
 #include "collection/db/connection.h"
+#include "collection/catalog_lookup.h"
 #include "collection/db/query_builder.h"
 #include "collection/search_criteria.h"
 #include "collection/sound_file.h"
@@ -48,6 +49,13 @@ public:
     // failed for it (and has told the user), not because of the catalog's rows. A long task
     // stops at such a failure.
     bool Unreachable() const { return lost_; }
+
+    // Look-ups that tell a catalog that could not be read (Unknown) from one that does not
+    // hold the file (NotFound). The records and counts are written only when Found.
+    CatalogLookup FindFile(const std::string& path, int* fileId = nullptr);
+    CatalogLookup ReadFileById(int fileId, SoundFileObj& file);
+    CatalogLookup ReadFileByPath(const std::string& path, SoundFileObj& file);
+    CatalogLookup ReadSoundCount(const std::string& path, int& count);
 
     bool IsInCatalog(const std::string& path);
     bool GetFileById(int fileId, SoundFileObj& file);

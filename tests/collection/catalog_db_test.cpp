@@ -5,6 +5,7 @@
 
 #include "db/catalog_fixture.h"
 #include "db/catalog_test_env.h"
+#include "db/failing_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,45 @@ TEST_P(CatalogDbTest, AddedFileReadsBackWhole) {
     EXPECT_EQ(files, 1);
     EXPECT_EQ(sounds, 2);
     EXPECT_TRUE(shownMessages.empty());
+}
+
+TEST_P(CatalogDbTest, ALookUpThatFailsSaysItCouldNotTell) {
+    SoundFileObj f = Record("/sounds/dog.wav");
+    ASSERT_TRUE(catalog->AddFile(f, {Variant(44100, 2000), Variant(88200, 1000)}));
+    struct Case {
+        const char* path;
+        bool failing;
+        CatalogLookup expected;
+    };
+    const Case cases[] = {
+        {"/sounds/dog.wav", false, CatalogLookup::Found},
+        {"/sounds/cat.wav", false, CatalogLookup::NotFound},
+        {"/sounds/dog.wav", true, CatalogLookup::Unknown},
+        {"/sounds/cat.wav", true, CatalogLookup::Unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.failing ? ", failing" : ""));
+        FailingCalls failing;
+        if (c.failing)
+            failing.FailFrom("", 1, FailingCalls::kRefused);
+        SoundFileObj record;
+        record.description = "kept";
+        int count = -7;
+        int id = -7;
+        EXPECT_EQ(catalog->FindFile(c.path, &id), c.expected);
+        EXPECT_EQ(catalog->ReadFileByPath(c.path, record), c.expected);
+        EXPECT_EQ(catalog->ReadSoundCount(c.path, count), c.expected);
+        if (c.expected == CatalogLookup::Found) {
+            EXPECT_EQ(id, record.fileId);
+            EXPECT_EQ(record.description, f.description);
+            EXPECT_EQ(count, 2);
+        } else {
+            // Nothing the caller holds is overwritten by an answer that is not there.
+            EXPECT_EQ(id, -7);
+            EXPECT_EQ(record.description, "kept");
+            EXPECT_EQ(count, -7);
+        }
+    }
 }
 
 TEST_P(CatalogDbTest, ReAddingAStoredPathReplacesIt) {
