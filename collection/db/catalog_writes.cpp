@@ -187,6 +187,8 @@ DB_error DB_index(DB_handle* h, DB_file_sounds* fileSounds, int textFieldMask) {
             return DB_invalid_argument("DB_index");
         }
     }
+    // Storing gives the row its new id: the signatures held must drop the one it replaces.
+    const int32_t replacedId = fileSounds->file->fileId;
     DB_set_access(h, false);
     DB_error err = DB_bump_change_counter(h);
     if (!err)
@@ -194,7 +196,7 @@ DB_error DB_index(DB_handle* h, DB_file_sounds* fileSounds, int textFieldMask) {
     err = DB_finish(h, std::move(err));
     if (!err && h->signatures) {
         h->signatures->CountOwnWrite();
-        h->signatures->FileIndexed(*fileSounds);
+        h->signatures->FileIndexed(replacedId, *fileSounds);
     }
     return err;
 }

@@ -140,9 +140,11 @@ DB_error DB_signature_cache::Refresh(DB_handle* h, bool* usable) {
     return std::nullopt;
 }
 
-void DB_signature_cache::FileIndexed(const DB_file_sounds& fs) {
+void DB_signature_cache::FileIndexed(int32_t replacedId, const DB_file_sounds& fs) {
     if (!loaded_ || tooLarge_ || !fs.file)
         return;
+    if (replacedId > 0)
+        FileRemoved(replacedId);
     FileRemoved(fs.file->fileId);
     const DB_file& row = *fs.file;
     File file{};

@@ -47,7 +47,9 @@ public:
 
     // This connection's own committed writes: each bumped the change counter once.
     void CountOwnWrite() { ++counter_; }
-    void FileIndexed(const DB_file_sounds& fileSounds);
+    // A file stored under the new id it carries, in place of the file `replacedId` names
+    // when that is above 0: storing a file again always gives it a new id.
+    void FileIndexed(int32_t replacedId, const DB_file_sounds& fileSounds);
     void FileRemoved(int32_t fileId);
 
     bool Loaded() const { return loaded_; }

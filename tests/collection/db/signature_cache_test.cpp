@@ -14,6 +14,7 @@
 #include "collection/db/query_builder.h"
 #include "collection/search_criteria.h"
 #include "tests/collection/db/catalog_fixture.h"
+#include "tests/collection/db/failing_calls.h"
 
 namespace {
 
@@ -32,8 +33,15 @@ protected:
 
     // A file with random properties and one to four pitch variants, stored through `handle`.
     void AddRandomFile(DB_handle* handle, int n) {
+        DB_error err = StoreRandomFile(handle, n, 0);
+        ASSERT_FALSE(err) << *err;
+    }
+    // The same, in place of the stored file `replacing` when that is above 0, as the editor
+    // and the metadata update store a file again.
+    DB_error StoreRandomFile(DB_handle* handle, int n, int32_t replacing) {
         auto fs = MakeFile("/random/f" + std::to_string(n) + ".wav", 1);
         DB_file& f = *fs->file;
+        f.fileId = replacing;
         f.sampleRate = 8000 * Pick(1, 6);
         f.duration = 100 * Pick(1, 30);
         f.bpm = Pick(0, 3) == 0 ? -1 : 60 + 10 * Pick(0, 10);
@@ -53,8 +61,15 @@ protected:
             s->data = {1, 2, 3};
             fs->sounds.push_back(std::move(s));
         }
-        DB_error err = DB_index(handle, fs.get(), 0);
-        ASSERT_FALSE(err) << *err;
+        return DB_index(handle, fs.get(), 0);
+    }
+
+    SoundSignature Target() {
+        SoundSignature target;
+        const auto bytes = Signature();
+        std::copy(bytes.begin(), bytes.end(), target.bytes);
+        target.bytes[15] = ' ';
+        return target;
     }
 
     SearchCriteria RandomCriteria() {
@@ -86,11 +101,7 @@ protected:
             if (Pick(0, 5) == 0)
                 c.intMask[n] = mask(0, 5);
         }
-        SoundSignature target;
-        const auto bytes = Signature();
-        std::copy(bytes.begin(), bytes.end(), target.bytes);
-        target.bytes[15] = ' ';
-        c.SetTargetSignature(target);
+        c.SetTargetSignature(Target());
         range(c.scoreMin, c.scoreMax, 0, 100);
         c.ownPitchOnly = Pick(0, 2) == 0;
         c.maxResults = Pick(0, 2) == 0 ? 0 : Pick(1, 40);
@@ -113,12 +124,28 @@ protected:
 
     void ExpectSameAnswers(DB_handle* handle, int searches) {
         for (int i = 0; i < searches; ++i) {
-            const SearchCriteria c = RandomCriteria();
-            const auto fromSql = Hits(handle, c, false);
-            const auto fromMemory = Hits(handle, c, true);
-            ASSERT_EQ(fromMemory, fromSql) << "search " << i;
-            answered_ += fromSql.empty() ? 0 : 1;
+            SCOPED_TRACE("search " + std::to_string(i));
+            ExpectSameAnswer(handle, RandomCriteria());
+            if (HasFatalFailure())
+                return;
         }
+    }
+    void ExpectSameAnswer(DB_handle* handle, const SearchCriteria& c) {
+        const auto fromSql = Hits(handle, c, false);
+        ASSERT_EQ(Hits(handle, c, true), fromSql);
+        answered_ += fromSql.empty() ? 0 : 1;
+    }
+
+    int32_t Lookup(int n) {
+        int32_t id = -1;
+        DB_error err = DB_lookup(h, ("/random/f" + std::to_string(n) + ".wav").c_str(), &id);
+        EXPECT_FALSE(err) << *err;
+        return id;
+    }
+
+    void ExpectAllSoundsHeld() {
+        EXPECT_EQ(h->signatures->SoundCount(),
+                  static_cast<std::size_t>(CountRows("SELECT COUNT(*) FROM SOUND")));
     }
 
     std::mt19937 rng_{20261210};
@@ -188,6 +215,69 @@ TEST_P(SignatureCacheTest, WritesOfThisAndOfAnotherConnectionAreSeen) {
     ExpectSameAnswers(h, 40);
     ExpectSameAnswers(other, 20);
     EXPECT_FALSE(DB_disconnect(other));
+}
+
+// Storing a path again under its stored id (an editor Save, a metadata update, another pitch
+// choice, a re-add) gives the file a new id: the held signatures must drop the old one, and a
+// write the catalog did not commit must leave them as they were.
+TEST_P(SignatureCacheTest, StoringAPathAgainReplacesItsHeldSignatures) {
+    std::vector<int> stored;
+    for (int n = 0; n < 60; ++n) {
+        AddRandomFile(h, n);
+        stored.push_back(n);
+    }
+    ExpectSameAnswers(h, 10);
+    ASSERT_TRUE(h->signatures->Loaded());
+    int next = 60;
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE(step);
+        const int pick = Pick(0, static_cast<int>(stored.size()) - 1);
+        const int n = stored[pick];
+        switch (Pick(0, 5)) {
+        case 0:
+            AddRandomFile(h, next);
+            stored.push_back(next++);
+            break;
+        case 1:
+            if (stored.size() > 10) {
+                ASSERT_FALSE(DB_unindex(h, Lookup(n)));
+                stored.erase(stored.begin() + pick);
+            }
+            break;
+        case 2:
+            // Twice: the second replaces a file held only through the first one's update.
+            for (int time = 0; time < 2; ++time) {
+                DB_error err = StoreRandomFile(h, n, Lookup(n));
+                ASSERT_FALSE(err) << *err;
+            }
+            break;
+        case 3: {
+            // Cut at the commit or half-way through: nothing of it is stored or held.
+            const int32_t id = Lookup(n);
+            FailingCalls failing;
+            failing.FailOnce(Pick(0, 1) ? "COMMIT" : "INSERT INTO SOUND");
+            EXPECT_TRUE(StoreRandomFile(h, n, id));
+            EXPECT_EQ(Lookup(n), id);
+            break;
+        }
+        default: {
+            DB_error err = StoreRandomFile(h, n, Lookup(n));
+            ASSERT_FALSE(err) << *err;
+            break;
+        }
+        }
+        ExpectSameAnswers(h, 4);
+        // Every file, and the best of them: a ghost among them would show.
+        for (int limit : {0, 30}) {
+            SearchCriteria everything;
+            everything.SetTargetSignature(Target());
+            everything.ownPitchOnly = limit == 0 ? 0 : Pick(0, 1);
+            everything.maxResults = limit;
+            ExpectSameAnswer(h, everything);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        ExpectAllSoundsHeld();
+    }
 }
 
 // Loaded a few rows per statement, the rows of every slice and none twice: files of one to
