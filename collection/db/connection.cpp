@@ -210,5 +210,11 @@ DB_error DB_finish(DB_handle* handle, DB_error result) {
         DB_rollback(handle);
         return result;
     }
-    return DB_commit(handle);
+    DB_error err = DB_commit(handle);
+    // A refused commit may leave the transaction open on the driver: the next operation's
+    // commit must not store what this one reported as not stored.
+    if (err) {
+        DB_rollback(handle);
+    }
+    return err;
 }
