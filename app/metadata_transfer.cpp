@@ -14,6 +14,7 @@
 #include "collection/search_criteria.h"
 #include "collection/sound_file.h"
 #include "collection/sound_file_list.h"
+#include "collection/text_cut.h"
 
 namespace {
 
@@ -41,6 +42,21 @@ bool MetadataDiffers(const SoundFileObj& stored, const DB_metadata_rec& read) {
            stored.copyright != read.copyright || stored.notes != read.notes ||
            stored.link != read.link || stored.key != read.key || stored.bpm != read.tempo ||
            stored.loop != read.loop;
+}
+
+// Cuts the record's texts to what the catalog keeps, as they will be stored and then read
+// back from an export (which drops a blank the cut leaves at the end). The number cut.
+int CutToCatalog(DB_metadata_rec& read) {
+    int cut = 0;
+    for (std::string* text : {&read.category, &read.subcategory, &read.description, &read.genre,
+                              &read.source, &read.copyright, &read.notes, &read.link}) {
+        if (text->size() <= kCatalogTextBytes)
+            continue;
+        *text = CutText(*text, kCatalogTextBytes);
+        text->erase(text->find_last_not_of(' ') + 1);
+        ++cut;
+    }
+    return cut;
 }
 
 void TakeMetadata(SoundFileObj& file, const DB_metadata_rec& read) {
@@ -157,7 +173,9 @@ bool ReadWholeCatalog(std::unordered_map<std::string, StoredEntry>& byPath) {
 } // namespace
 
 bool BuildMetadataImportList(const std::string& path, SoundFileListObj& list,
-                             std::string& errorText) {
+                             std::string& errorText, int* cutTexts) {
+    if (cutTexts != nullptr)
+        *cutTexts = 0;
     DB_metadata_list records;
     if (DB_error error = DB_read_metadata_file(path, records)) {
         errorText = *error;
@@ -167,7 +185,11 @@ bool BuildMetadataImportList(const std::string& path, SoundFileListObj& list,
     std::unordered_map<std::string, StoredEntry> stored;
     const bool whole = theCatalogDb != nullptr && records.count() >= kWholeCatalogFrom &&
                        ReadWholeCatalog(stored);
-    for (const DB_metadata_rec* read = records.head(); read; read = read->next) {
+    for (DB_metadata_rec* read = records.head(); read; read = read->next) {
+        // The row shows, and compares with the stored record, what an update will store.
+        const int cut = CutToCatalog(*read);
+        if (cutTexts != nullptr)
+            *cutTexts += cut;
         // Each record starts fresh: a path the catalog does not hold must not carry the
         // format or the sound of the file before it.
         SoundFileObj file;
@@ -239,6 +261,20 @@ void RunMetadataExport(QWidget* owner, const MetadataExportHooks& hooks) {
     ShowMessageBox(owner, text, {}, MessageButtons::Ok, MessageIcon::Information);
 }
 
+namespace {
+
+// What the import tells when it cut texts to the catalog's maxBytes.
+std::string ImportCutMessage(int cutTexts, std::size_t maxBytes) {
+    const std::string count = std::to_string(cutTexts);
+    const std::string limit = " (" + std::to_string(maxBytes) + " bytes). ";
+    return cutTexts == 1 ? count + " text was longer than MyTambrel keeps" + limit +
+                               "It is listed cut as it will be stored."
+                         : count + " texts were longer than MyTambrel keeps" + limit +
+                               "They are listed cut as they will be stored.";
+}
+
+} // namespace
+
 bool RunMetadataImport(QWidget* owner, const std::string* path, SoundFileListObj& list) {
     std::string chosen;
     if (path == nullptr) {
@@ -249,7 +285,8 @@ bool RunMetadataImport(QWidget* owner, const std::string* path, SoundFileListObj
         chosen = *path;
     }
     std::string errorText;
-    if (!BuildMetadataImportList(chosen, list, errorText)) {
+    int cut = 0;
+    if (!BuildMetadataImportList(chosen, list, errorText, &cut)) {
         if (!errorText.empty())
             ShowMessageBox(owner, errorText, {}, MessageButtons::Ok, MessageIcon::Exclamation);
         return false;
@@ -259,5 +296,9 @@ bool RunMetadataImport(QWidget* owner, const std::string* path, SoundFileListObj
                        MessageIcon::Exclamation);
         return false;
     }
+    // Told once for the whole file, never a box a record.
+    if (cut > 0)
+        ShowMessageBox(owner, ImportCutMessage(cut, kCatalogTextBytes), {}, MessageButtons::Ok,
+                       MessageIcon::Information);
     return true;
 }

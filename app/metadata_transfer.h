@@ -25,9 +25,10 @@ bool ExportMetadataFile(const std::string& path, const std::function<bool()>& ke
 // Reads the file into one entry per record for the Manage window's update table: the stored
 // record with the file's metadata over it where the catalog holds the path (second caller
 // value 1 when the metadata differs), else a fresh record with that path and metadata.
-// False with the reader's text when the file could not be read.
+// Texts longer than the catalog keeps are cut as they will be stored; `cutTexts`, when given,
+// counts them. False with the reader's text when the file could not be read.
 bool BuildMetadataImportList(const std::string& path, SoundFileListObj& list,
-                             std::string& errorText);
+                             std::string& errorText, int* cutTexts = nullptr);
 
 // What an export needs of the main window while it runs: its clickable busy tip.
 struct MetadataExportHooks {
@@ -41,5 +42,6 @@ struct MetadataExportHooks {
 void RunMetadataExport(QWidget* owner, const MetadataExportHooks& hooks);
 
 // The whole import up to the update list: asks for a file when `path` is null and reads it;
-// reports a failure or an empty file. True when `list` has entries for the Manage window.
+// reports a failure or an empty file, and in one message the texts it cut. True when `list`
+// has entries for the Manage window.
 bool RunMetadataImport(QWidget* owner, const std::string* path, SoundFileListObj& list);

@@ -2,6 +2,7 @@
 
 #include "collection/audio_file_util.h"
 #include "collection/catalog_db.h"
+#include "collection/text_cut.h"
 
 namespace {
 
@@ -15,6 +16,21 @@ std::string Trimmed(const std::string& text) {
 
 const char* const kUnknown = "<Unknown>";
 
+// A typed or pasted text as the catalog will keep it: without its surrounding blanks, cut to
+// what the catalog holds, and without the blanks the cut left at its end.
+std::string CellText(const std::string& text) {
+    return Trimmed(CutText(Trimmed(text), kCatalogTextBytes));
+}
+
+// The row shows its texts as the catalog will keep them: one that showed more than is stored
+// would pass for an edit of its own against the stored record.
+void CutTexts(SoundFileObj& record) {
+    for (std::string* text :
+         {&record.description, &record.category, &record.subcategory, &record.genre, &record.source,
+          &record.copyright, &record.notes, &record.link})
+        *text = CutText(*text, kCatalogTextBytes);
+}
+
 } // namespace
 
 CatalogUpdateItem::CatalogUpdateItem(const std::string& path) {
@@ -22,6 +38,7 @@ CatalogUpdateItem::CatalogUpdateItem(const std::string& path) {
         SetStateFromCatalog();
     } else {
         AudioFileUtil::ReadFileInfo(path, record);
+        CutTexts(record);
         state = kNotInCatalog;
     }
     if (!record.errorText.empty())
@@ -30,6 +47,7 @@ CatalogUpdateItem::CatalogUpdateItem(const std::string& path) {
 }
 
 CatalogUpdateItem::CatalogUpdateItem(const SoundFileObj& file) : record(file) {
+    CutTexts(record);
     SetStateFromCatalog();
     allVariations = state == kWithVariants;
 }
@@ -184,6 +202,7 @@ bool CatalogUpdateItem::TakeImported(const SoundFileObj& imported) {
     for (int column : kMetadataColumns) {
         const std::string before = GetColumnText(column);
         CopyColumn(column, imported, record);
+        CutTexts(record);
         if (GetColumnText(column) != before) {
             userColumns_ |= 1u << column;
             changed = true;
@@ -198,7 +217,7 @@ bool CatalogUpdateItem::TakeImported(const SoundFileObj& imported) {
 }
 
 void CatalogUpdateItem::StoreColumnText(int column, const std::string& text) {
-    const std::string value = Trimmed(text);
+    const std::string value = CellText(text);
     switch (column) {
     case kAction:
         keep = value == "ADD";

@@ -8,8 +8,7 @@
 
 namespace {
 
-// A text of a record goes into the catalog with at most this many bytes.
-constexpr std::size_t kRowTextBytes = 249;
+constexpr std::size_t kRowTextBytes = kCatalogTextBytes;
 // The catalog's binary column of a waveform summary: 100 points of 5 bytes.
 constexpr std::size_t kRowDataBytes = 500;
 

@@ -2,6 +2,7 @@
 #include "app/controls/combo_list_width.h"
 
 #include "app/resources.h"
+#include "app/controls/text_byte_limit.h"
 #include "app/controls/typed_text_combo.h"
 
 #include <QAbstractItemView>
@@ -105,7 +106,10 @@ ECStaticPart::ECStaticPart(QWidget* parent) : QFrame(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-ECEditPart::ECEditPart(ECWindow* window) : QLineEdit(window), window_(window) {}
+// A cell holds what the catalog keeps of a text: the box takes no more.
+ECEditPart::ECEditPart(ECWindow* window) : QLineEdit(window), window_(window) {
+    LimitTextBytes(*this);
+}
 
 bool ECEditPart::event(QEvent* e) {
     if (e->type() != QEvent::KeyPress)

@@ -1,5 +1,7 @@
 #include "app/controls/typed_text_combo.h"
 
+#include "app/controls/text_byte_limit.h"
+
 #include <QComboBox>
 
 QComboBox* NewTypedTextCombo(QWidget* parent) {
@@ -15,4 +17,5 @@ void MakeTypedTextCombo(QComboBox& combo) {
     combo.setEditable(true);
     combo.setCompleter(nullptr);
     combo.setInsertPolicy(QComboBox::NoInsert);
+    LimitTextBytes(combo);
 }

@@ -18,6 +18,7 @@
 
 #include "app/app_controller.h"
 #include "app/controls/icon_button.h"
+#include "app/controls/text_byte_limit.h"
 #include "app/controls/typed_text_combo.h"
 #include "app/settings.h"
 #include "app/ui_seams.h"
@@ -205,6 +206,10 @@ void AudioFileView::BuildFields() {
     copyright_ = edit(1126, "Copyright:", 48);
     notes_ = edit(1292, "Notes:", 61);
     link_ = edit(1131, "Link:", 74);
+    // The texts take no more than the catalog keeps, so that a save stores what is shown (the
+    // combo boxes are limited by their making).
+    for (QLineEdit* text : {description_, source_, copyright_, notes_, link_})
+        LimitTextBytes(*text);
     auto radio = [&](int id, const char* text, int x, int w) {
         auto* r = new QRadioButton(text, this);
         r->setObjectName(QString::number(id));

@@ -63,6 +63,56 @@ TEST(CatalogUpdateItemTest, CellsShowAndStoreTheRecord) {
     EXPECT_EQ(item.record.path, "/sounds/dog.wav");
 }
 
+// A row shows its texts as the catalog will keep them: whole characters up to 249 bytes,
+// whether typed into a cell, imported, or made from a record.
+TEST(CatalogUpdateItemTest, TextsLongerThanTheCatalogKeepsAreCutAsTheyWillBeStored) {
+    const std::string euro = "\xE2\x82\xAC";
+    auto repeated = [](const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"ascii", std::string(300, 'a'), std::string(249, 'a')},
+        {"three-byte characters", repeated(euro, 100), repeated(euro, 83)},
+        {"the last character would be split", "ab" + repeated(euro, 83), "ab" + repeated(euro, 82)},
+        {"blanks before it do not count", "   " + std::string(260, 'b'), std::string(249, 'b')},
+        {"the cut ends in a blank", std::string(248, 'c') + " dd", std::string(248, 'c')},
+        {"just what the catalog keeps", std::string(249, 'e'), std::string(249, 'e')},
+    };
+    const int columns[] = {CatalogUpdateItem::kDescription, CatalogUpdateItem::kCategory,
+                           CatalogUpdateItem::kSubCategory, CatalogUpdateItem::kGenre,
+                           CatalogUpdateItem::kSource,      CatalogUpdateItem::kCopyright,
+                           CatalogUpdateItem::kNotes,       CatalogUpdateItem::kLink};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogUpdateItem typed;
+        typed.record.category = "x"; // a sub-category needs one
+        for (int column : columns) {
+            typed.SetColumnText(column, c.typed);
+            EXPECT_EQ(typed.GetColumnText(column), c.shown) << column;
+        }
+    }
+
+    SoundFileObj imported;
+    imported.description = imported.notes = imported.link = repeated(euro, 100);
+    const CatalogUpdateItem fromRecord(imported);
+    EXPECT_EQ(fromRecord.GetColumnText(CatalogUpdateItem::kLink), repeated(euro, 83));
+    CatalogUpdateItem importedOver;
+    EXPECT_TRUE(importedOver.TakeImported(imported));
+    EXPECT_EQ(importedOver.GetColumnText(CatalogUpdateItem::kNotes), repeated(euro, 83));
+    // The same texts again change nothing: the row already shows what they store.
+    importedOver.ForgetUserColumns();
+    EXPECT_FALSE(importedOver.TakeImported(imported));
+    EXPECT_EQ(importedOver.UserColumns(), 0u);
+}
+
 class CatalogUpdateItemRowsTest : public CatalogTest {
 protected:
     void SetUp() override {

@@ -6,13 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/controls/text_byte_limit.h"
 #include "collection/text_cut.h"
-
-namespace {
-// A catalog text written from a record holds at most 249 bytes; a longer name would be filed
-// under a cut name that no longer matches its tree item.
-constexpr std::size_t kMaxNameBytes = 249;
-} // namespace
 
 CategoryNameDlg::CategoryNameDlg(const char* caption, const char* prompt, int editId,
                                  QWidget* parent)
@@ -22,6 +17,9 @@ CategoryNameDlg::CategoryNameDlg(const char* caption, const char* prompt, int ed
     prompt_ = new QLabel(QString::fromUtf8(prompt), this);
     edit_ = new QLineEdit(this);
     edit_->setObjectName(QString::number(editId));
+    // A longer name would be filed under a cut name that no longer matches its tree item: the
+    // field takes no more than the catalog keeps.
+    LimitTextBytes(*edit_);
     prompt_->setBuddy(edit_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName("IDOK");
@@ -37,7 +35,7 @@ CategoryNameDlg::CategoryNameDlg(const char* caption, const char* prompt, int ed
 }
 
 std::string CategoryNameDlg::Name() const {
-    return CutText(edit_->text().trimmed().toStdString(), kMaxNameBytes);
+    return CutText(edit_->text().trimmed().toStdString(), kCatalogTextBytes);
 }
 
 NewCategoryDlg::NewCategoryDlg(QWidget* parent)

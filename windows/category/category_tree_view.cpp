@@ -25,6 +25,7 @@
 #include <set>
 
 #include "app/app_util.h"
+#include "app/controls/text_byte_limit.h"
 #include "app/ui_seams.h"
 #include "app/wait_cursor.h"
 #include "collection/catalog_db.h"
@@ -142,6 +143,15 @@ public:
                 opt.state &= ~QStyle::State_Selected;
         }
         QStyledItemDelegate::paint(painter, opt, index);
+    }
+
+    // A name takes no more than the catalog keeps of it, as in the naming dialogs.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            LimitTextBytes(*line);
+        return editor;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -776,7 +786,7 @@ void LocalFilesView::FollowShown(const Path& oldPath, const Path& newPath) {
 }
 
 void LocalFilesView::LabelEdited(const QPersistentModelIndex& index, const QString& text) {
-    const std::string name = CutText(text.trimmed().toStdString(), 249);
+    const std::string name = CutText(text.trimmed().toStdString(), kCatalogTextBytes);
     if (name.empty())
         return;
     // The rename relabels and re-files under the editor's feet: run it once editing is over.

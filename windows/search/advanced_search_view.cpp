@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "app/controls/combo_list_width.h"
+#include "app/controls/text_byte_limit.h"
 #include "app/controls/typed_text_combo.h"
 #include "collection/search_criteria.h"
 #include "windows/search/number_run.h"
@@ -242,6 +243,8 @@ void AdvancedSearchView::Build() {
         amp->setObjectName(QString("advanced_%1").arg(row.amp));
         controls_[row.amp] = amp;
     }
+    // Keywords are searched up to the criteria's length: the box takes no more.
+    LimitTextBytes(*ComboBox(1354), SearchCriteria::kMaxKeywordBytes);
     SetReadingTabOrder();
 }
 

@@ -1,6 +1,7 @@
 #include "windows/search/search_view.h"
 
 #include "app/controls/combo_list_width.h"
+#include "app/controls/text_byte_limit.h"
 #include "app/controls/typed_text_combo.h"
 
 #include <QCheckBox>
@@ -100,6 +101,8 @@ void SearchView::Build() {
         w->hide();
         controls_[def.id] = w;
     }
+    // Keywords are searched up to the criteria's length: the box takes no more.
+    LimitTextBytes(*ComboBox(kKeywordsId), SearchCriteria::kMaxKeywordBytes);
     QComboBox* rule = ComboBox(kScoreRuleId);
     for (const char* r : kScoreRules)
         rule->addItem(r);

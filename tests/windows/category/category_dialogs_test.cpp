@@ -1,5 +1,7 @@
 #include "windows/category/category_dialogs.h"
 
+#include "tests/support_qt/long_texts.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +46,24 @@ TEST(CategoryDialogsTest, CancelRejectsAndNamesAreCutToWhatTheCatalogHolds) {
     EXPECT_EQ(dialog.Name().size(), 248u);
     QTest::mouseClick(dialog.findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// Typed past what the catalog keeps, the field stops taking characters: what it shows is the
+// name that is filed.
+TEST(CategoryDialogsTest, ANameTypedPastTheCatalogsLimitShowsWhatIsKept) {
+    for (const LongText& text : LongTexts()) {
+        SCOPED_TRACE(text.name);
+        NewSubCategoryDlg dialog;
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(dialog.NameEdit()->hasFocus());
+        TypeText(dialog.windowHandle(), text.typed);
+        EXPECT_EQ(dialog.NameEdit()->text().toStdString(), text.kept);
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.Name(), text.kept);
+    }
 }
 
 } // namespace

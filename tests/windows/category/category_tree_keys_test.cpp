@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "tests/support_qt/long_texts.h"
 #include "tests/windows/category/category_tree_fixture.h"
 #include "windows/category/category_dialogs.h"
 
@@ -302,6 +303,59 @@ TEST_P(CategoryTreeKeysTest, ARenameTheCatalogRefusesLeavesTheListOnTheStoredCat
         EXPECT_EQ(listed, c.listed);
     }
     SetCatalogMessageHook(fixtureHook);
+}
+
+// A name typed past what the catalog keeps, in the label's own editor and in the naming
+// dialog: each shows what is then filed, and the catalog holds it byte for byte.
+TEST_P(CategoryTreeKeysTest, NamesTypedPastTheCatalogsLimitShowWhatIsFiled) {
+    StartWithSample();
+    for (const LongText& text : LongTexts()) {
+        SCOPED_TRACE(text.name);
+        // Down from the root to Birds.
+        Press(Qt::Key_Home);
+        for (int i = 0; i < 8 && Label(view_->SelectedItem()) != "Birds (1)"; ++i)
+            Press(Qt::Key_Down);
+        ASSERT_EQ(Label(view_->SelectedItem()), "Birds (1)");
+        Press(Qt::Key_F2);
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        TypeText(view_->windowHandle(), text.typed);
+        EXPECT_EQ(editor->text().toStdString(), text.kept);
+        QTest::keyClick(view_->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(Filed("b.wav"), "1/" + text.kept + "/Owl");
+        ASSERT_NE(Item(1, text.kept), nullptr);
+        EXPECT_EQ(Item(1, text.kept)->text(0).toStdString(), text.kept + " (1)");
+        // Back to a short name, which sorts where Birds stood.
+        view_->RenameNode(Item(1, text.kept), "Birds");
+        ASSERT_EQ(Filed("b.wav"), "1/Birds/Owl");
+    }
+
+    // "Create sub-category" under Animals, its name typed into the dialog.
+    const LongText& text = LongTexts().at(3);
+    Press(Qt::Key_Home);
+    for (int i = 0; i < 8 && Label(view_->SelectedItem()) != "Animals (1)"; ++i)
+        Press(Qt::Key_Down);
+    ASSERT_EQ(Label(view_->SelectedItem()), "Animals (1)");
+    Press(Qt::Key_Menu);
+    QPointer<QMenu> menu = OpenMenu();
+    ASSERT_FALSE(menu.isNull());
+    std::string shown;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CategoryNameDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->windowHandle())
+            return;
+        answer.stop();
+        TypeText(dialog->windowHandle(), text.typed);
+        shown = dialog->NameEdit()->text().toStdString();
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    });
+    answer.start();
+    Pick(menu, "32860");
+    answer.stop();
+    EXPECT_EQ(shown, text.kept);
+    EXPECT_NE(Item(1, "Animals", text.kept), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalog, CategoryTreeKeysTest, testing::Values(Engine::SQLite),

@@ -22,6 +22,7 @@
 #include "app/settings.h"
 #include "collection/search_criteria.h"
 #include "tests/app/fake_ui_seams.h"
+#include "tests/support_qt/long_texts.h"
 #include "tests/support_qt/readable_layout.h"
 #include "tests/support_qt/window_icon.h"
 #include "tests/windows/search/search_test_support.h"
@@ -669,6 +670,40 @@ TEST_F(SearchKeyboardTest, TypedTextInTheFormIsNotCompletedFromItsList) {
             QTest::keyClick(window, c.toLatin1());
         EXPECT_EQ(box->currentText(), typed);
         EXPECT_EQ(box->lineEdit()->selectedText(), QString());
+    }
+}
+
+// A keyword box takes no more than a search holds of its keywords: what it shows is what is
+// searched.
+TEST_F(SearchKeyboardTest, AKeywordBoxShowsAllThatIsSearched) {
+    for (bool similar : {false, true}) {
+        SCOPED_TRACE(similar ? "Find Similar Sounds" : "Text Search");
+        SearchFrm* frame = OpenActive(similar);
+        SearchView* form = frame->Form();
+        QComboBox* box = form->ComboBox(SearchView::kKeywordsId);
+        if (similar) { // the advanced form's own "Find:" box
+            form->CheckBox(SearchView::kAdvancedId)->click();
+            form->Advanced()->CheckBox(1353)->click();
+            box = form->Advanced()->ComboBox(1354);
+        }
+        ASSERT_TRUE(box->isVisible());
+        QWindow* window = frame->windowHandle();
+        for (const LongText& text : LongTexts()) {
+            SCOPED_TRACE(text.name);
+            if (similar)
+                form->Advanced()->ensureWidgetVisible(box);
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              box->mapTo(frame, box->lineEdit()->geometry().center()));
+            ASSERT_TRUE(box->lineEdit()->hasFocus());
+            QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(window, Qt::Key_Delete);
+            TypeText(window, text.typed);
+            EXPECT_EQ(box->currentText().toStdString(), text.kept250);
+            SearchCriteria criteria;
+            std::string error;
+            ASSERT_TRUE(form->GetCriteria(criteria, error)) << error;
+            EXPECT_EQ(criteria.keywords, text.kept250);
+        }
     }
 }
 
