@@ -26,6 +26,7 @@
 #include "collection/catalog_db.h"
 #include "collection/sound_category_tree.h"
 #include "collection/sound_file.h"
+#include "collection/text_cut.h"
 #include "editor/dialogs/fade_dlg.h"
 #include "editor/dialogs/insert_silence_dlg.h"
 #include "editor/dialogs/mix_dlg.h"
@@ -539,9 +540,17 @@ void AudioFileView::ReadFields(SoundFileObj& record) const {
 }
 
 bool AudioFileView::FieldsChanged(const SoundFileObj& record) const {
+    // The boxes hold no more than the catalog keeps: a longer text of the record (a file's tag
+    // reads longer) shows cut, and that is no change of the user's.
+    SoundFileObj shown = record;
+    for (std::string* text : {&shown.description, &shown.source, &shown.copyright, &shown.notes,
+                              &shown.link, &shown.category, &shown.subcategory, &shown.genre}) {
+        if (text->size() > kCatalogTextBytes)
+            *text = Trimmed(QString::fromStdString(CutText(*text, kCatalogTextBytes)));
+    }
     SoundFileObj fields = record;
     ReadFields(fields);
-    if (!fields.IsEqual(record))
+    if (!fields.IsEqual(shown))
         return true;
     const int rows = SoundRows();
     const bool checked = pitchVariations_->isChecked();

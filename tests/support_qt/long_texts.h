@@ -23,7 +23,9 @@ struct LongText {
 };
 
 // "é" is 2 bytes, "€" 3 and the G clef 4: a cut in bytes that split one would leave half a
-// character, one in UTF-16 units would keep two or three times too much.
+// character, one in UTF-16 units would keep two or three times too much. The mixed text fills
+// both limits exactly, so typing it (which goes on taking any later character that still fits)
+// keeps the same as cutting it.
 inline const std::vector<LongText>& LongTexts() {
     static const std::vector<LongText> texts = {
         {"ascii", Repeated("a", 300), Repeated("a", 249), Repeated("a", 250)},
@@ -31,9 +33,9 @@ inline const std::vector<LongText>& LongTexts() {
          Repeated("\xC3\xA9", 125)},
         {"euro", Repeated("\xE2\x82\xAC", 300), Repeated("\xE2\x82\xAC", 83),
          Repeated("\xE2\x82\xAC", 83)},
-        {"mixed", Repeated("b\xC3\xA9\xE2\x82\xAC", 100),
-         Repeated("b\xC3\xA9\xE2\x82\xAC", 41) + "b\xC3\xA9",
-         Repeated("b\xC3\xA9\xE2\x82\xAC", 41) + "b\xC3\xA9" + "b"},
+        {"mixed", Repeated("\xE2\x82\xAC" "b\xC3\xA9", 100),
+         Repeated("\xE2\x82\xAC" "b\xC3\xA9", 41) + "\xE2\x82\xAC",
+         Repeated("\xE2\x82\xAC" "b\xC3\xA9", 41) + "\xE2\x82\xAC" "b"},
         {"clef", Repeated("\xF0\x9D\x84\x9E", 300), Repeated("\xF0\x9D\x84\x9E", 62),
          Repeated("\xF0\x9D\x84\x9E", 62)},
     };

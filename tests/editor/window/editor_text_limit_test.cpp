@@ -61,6 +61,29 @@ TEST_P(EditorTextLimit, EachTextBoxShowsAndSavesWhatTheCatalogKeeps) {
     }
 }
 
+// A record whose texts are longer than the boxes take (a file's tags can be) shows them cut;
+// closing the window unchanged asks nothing, and a save stores what was shown.
+TEST_P(EditorTextLimit, TextsShownCutAreNoChangeOfTheUsers) {
+    const std::string path = Tone();
+    Open(path);
+    box->record.description = std::string(250, 'd') + "e";
+    box->record.notes = std::string(248, 'n') + " xy"; // the cut ends in a blank
+    box->record.genre = LongTexts().at(2).typed;
+    View().ShowRecord(box->record, 0);
+    EXPECT_TRUE(box->Close(false));
+    EXPECT_TRUE(seams.boxes.empty()) << seams.boxes.front().text;
+
+    Open(path);
+    box->record.description = std::string(250, 'd') + "e";
+    View().ShowRecord(box->record, 0);
+    ShowActive();
+    QTest::keyClick(Window(), Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    SoundFileObj stored;
+    ASSERT_TRUE(theCatalogDb->GetFileByPath(path, stored));
+    EXPECT_EQ(stored.description, std::string(249, 'd'));
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalog, EditorTextLimit,
                          testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
 
