@@ -27,15 +27,16 @@ struct LongText {
 // both limits exactly, so typing it (which goes on taking any later character that still fits)
 // keeps the same as cutting it.
 inline const std::vector<LongText>& LongTexts() {
+    static const std::string kEuro = "\xE2\x82\xAC";
+    static const std::string kMixed = kEuro + "b\xC3\xA9";
     static const std::vector<LongText> texts = {
         {"ascii", Repeated("a", 300), Repeated("a", 249), Repeated("a", 250)},
         {"e-acute", Repeated("\xC3\xA9", 300), Repeated("\xC3\xA9", 124),
          Repeated("\xC3\xA9", 125)},
         {"euro", Repeated("\xE2\x82\xAC", 300), Repeated("\xE2\x82\xAC", 83),
          Repeated("\xE2\x82\xAC", 83)},
-        {"mixed", Repeated("\xE2\x82\xAC" "b\xC3\xA9", 100),
-         Repeated("\xE2\x82\xAC" "b\xC3\xA9", 41) + "\xE2\x82\xAC",
-         Repeated("\xE2\x82\xAC" "b\xC3\xA9", 41) + "\xE2\x82\xAC" "b"},
+        {"mixed", Repeated(kMixed, 100), Repeated(kMixed, 41) + kEuro,
+         Repeated(kMixed, 41) + kEuro + "b"},
         {"clef", Repeated("\xF0\x9D\x84\x9E", 300), Repeated("\xF0\x9D\x84\x9E", 62),
          Repeated("\xF0\x9D\x84\x9E", 62)},
     };
