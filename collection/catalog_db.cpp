@@ -414,11 +414,12 @@ bool CatalogDbObj::RemoveFiles(std::vector<CatalogFileChange>& changes) {
         const CatalogLookup found = ReadFileByPath(change.file.path, change.stored);
         if (found == CatalogLookup::Unknown)
             return false;
-        if (found == CatalogLookup::NotFound)
+        // A file named twice leaves once: only its first change counts it out.
+        if (found == CatalogLookup::NotFound ||
+            std::find(ids.begin(), ids.end(), change.stored.fileId) != ids.end())
             continue;
         change.catalogued = true;
-        if (std::find(ids.begin(), ids.end(), change.stored.fileId) == ids.end())
-            ids.push_back(change.stored.fileId);
+        ids.push_back(change.stored.fileId);
     }
     return ids.empty() || Call([&](DB_handle* h) { return DB_unindex_files(h, ids); }, true);
 }

@@ -668,10 +668,12 @@ TEST_P(CatalogDbTest, AChangeOfSeveralFilesIsStoredWholeOrNotAtAll) {
 
     std::vector<CatalogFileChange> removal = changes(true);
     removal[1].file.path = "/elsewhere/owl.wav";
+    removal.push_back(removal[0]); // named twice, it leaves once
     ASSERT_TRUE(catalog->RemoveFiles(removal));
     EXPECT_TRUE(removal[0].catalogued);
     EXPECT_TRUE(removal[1].catalogued);
     EXPECT_FALSE(removal[2].catalogued);
+    EXPECT_FALSE(removal[3].catalogued);
     EXPECT_EQ(removal[1].stored.category, "Pets");
     EXPECT_EQ(CountRows("SELECT COUNT(*) FROM AUDIO_FILE"), 1);
     EXPECT_EQ(CountRows("SELECT COUNT(*) FROM SOUND"), 2);
