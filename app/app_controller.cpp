@@ -297,62 +297,109 @@ bool AppController::AddCatalogFile(SoundFileObj& file,
     if (theCatalogDb == nullptr)
         return false;
     // Adding a path already catalogued replaces its rows: its old selection loses the file.
+    // Without knowing whether it was there, its old category could not be counted out.
     SoundFileObj stored;
-    const bool existed = theCatalogDb->GetFileByPath(file.path, stored);
-    if (theCatalogDb->Unreachable() || !theCatalogDb->AddFile(file, variants))
+    const CatalogLookup found = theCatalogDb->ReadFileByPath(file.path, stored);
+    if (found == CatalogLookup::Unknown || !theCatalogDb->AddFile(file, variants))
         return false;
-    if (existed) {
+    if (found == CatalogLookup::Found) {
         CountOut(stored);
         if (tree_ != nullptr)
             tree_->ClearSelectionIfAffected(stored.soundClass, stored.category, stored.subcategory);
     }
     theSoundCategoryTree.AddGenre(file.genre);
     CountIn(file);
+    // The variant at the file's own rate, as just stored: no read after the commit, which a
+    // server going away could cut after the file went in.
     SoundVariantObj variant;
-    theCatalogDb->GetSound(file.path, file.sampleRate, variant);
+    for (const SoundVariantObj& stored : variants) {
+        if (stored.sampleRate == file.sampleRate) {
+            variant = stored;
+            variant.fileId = file.fileId;
+            break;
+        }
+    }
     changeQueue_.Add(file, variant, 0, 0, 1, 0);
     return true;
 }
 
 bool AppController::RemoveCatalogFile(const SoundFileObj& file) {
+    return RemoveCatalogFiles({file});
+}
+
+bool AppController::RemoveCatalogFiles(const std::vector<SoundFileObj>& files) {
     if (theCatalogDb == nullptr)
         return true;
-    SoundFileObj stored;
-    if (!theCatalogDb->GetFileByPath(file.path, stored))
-        return !theCatalogDb->Unreachable();
-    if (!theCatalogDb->RemoveFile(file.path))
+    std::vector<CatalogFileChange> changes(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        changes[i].file = files[i];
+    // The counts, the tree and the queue follow only a removal the catalog committed.
+    if (!theCatalogDb->RemoveFiles(changes))
         return false;
-    CountOut(stored);
-    if (tree_ != nullptr)
-        tree_->ClearSelectionIfAffected(stored.soundClass, stored.category, stored.subcategory);
-    changeQueue_.Add(file, SoundVariantObj(), 0, 0, 0, 0);
+    for (const CatalogFileChange& change : changes) {
+        if (!change.catalogued)
+            continue;
+        const SoundFileObj& stored = change.stored;
+        CountOut(stored);
+        if (tree_ != nullptr)
+            tree_->ClearSelectionIfAffected(stored.soundClass, stored.category, stored.subcategory);
+        changeQueue_.Add(change.file, SoundVariantObj(), 0, 0, 0, 0);
+    }
     return true;
 }
 
 bool AppController::UpdateCatalogFile(SoundFileObj& file, const std::string* newPath) {
     if (theCatalogDb == nullptr)
         return true;
-    SoundFileObj stored;
-    if (!theCatalogDb->GetFileByPath(file.path, stored))
-        return !theCatalogDb->Unreachable();
-    const bool moved = stored.soundClass != file.soundClass || stored.category != file.category ||
-                       stored.subcategory != file.subcategory;
-    if (!theCatalogDb->UpdateFile(file, newPath))
-        return false;
+    std::vector<CatalogFileChange> changes(1);
+    changes[0].file = file;
     if (newPath != nullptr)
-        file.path = *newPath;
-    if (moved) {
-        CountOut(stored);
-        CountIn(file);
+        changes[0].newPath = *newPath;
+    if (!StoreCatalogChanges(changes))
+        return false;
+    if (changes[0].catalogued)
+        file = changes[0].file;
+    return true;
+}
+
+bool AppController::UpdateCatalogFiles(std::vector<SoundFileObj>& files) {
+    if (theCatalogDb == nullptr)
+        return true;
+    std::vector<CatalogFileChange> changes(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        changes[i].file = files[i];
+    if (!StoreCatalogChanges(changes))
+        return false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (changes[i].catalogued)
+            files[i] = changes[i].file;
     }
-    theSoundCategoryTree.AddGenre(file.genre);
-    if (tree_ != nullptr) {
-        tree_->ClearSelectionIfAffected(stored.soundClass, stored.category, stored.subcategory);
-        tree_->ClearSelectionIfAffected(file.soundClass, file.category, file.subcategory);
+    return true;
+}
+
+bool AppController::StoreCatalogChanges(std::vector<CatalogFileChange>& changes) {
+    // The counts, the tree and the queue follow only what the catalog committed.
+    if (!theCatalogDb->UpdateFiles(changes))
+        return false;
+    for (CatalogFileChange& change : changes) {
+        if (!change.catalogued)
+            continue;
+        SoundFileObj& file = change.file;
+        const SoundFileObj& stored = change.stored;
+        if (!change.newPath.empty())
+            file.path = change.newPath;
+        if (stored.soundClass != file.soundClass || stored.category != file.category ||
+            stored.subcategory != file.subcategory) {
+            CountOut(stored);
+            CountIn(file);
+        }
+        theSoundCategoryTree.AddGenre(file.genre);
+        if (tree_ != nullptr) {
+            tree_->ClearSelectionIfAffected(stored.soundClass, stored.category, stored.subcategory);
+            tree_->ClearSelectionIfAffected(file.soundClass, file.category, file.subcategory);
+        }
+        changeQueue_.Add(file, change.variant, 0, 0, 1, 0);
     }
-    SoundVariantObj variant;
-    theCatalogDb->GetSound(file.path, file.sampleRate, variant);
-    changeQueue_.Add(file, variant, 0, 0, 1, 0);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "collection/sound_file.h"
 #include "collection/sound_file_list.h"
 
+struct CatalogFileChange;
 class PN_CheckButton;
 class QAbstractButton;
 class QWidget;
@@ -51,6 +52,12 @@ public:
     bool AddCatalogFile(SoundFileObj& file, const std::vector<SoundVariantObj>& variants) override;
     bool RemoveCatalogFile(const SoundFileObj& file) override;
     bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath) override;
+    // The same for several files, all or nothing: the catalog stores (or removes) every one
+    // of them in one transaction, or none, and the counts, the tree and the change queue
+    // follow only a change it committed. False when nothing was changed (the reason has been
+    // shown).
+    bool UpdateCatalogFiles(std::vector<SoundFileObj>& files);
+    bool RemoveCatalogFiles(const std::vector<SoundFileObj>& files);
     void ApplyCatalogChanges() override;
     // The records changed since the last ApplyCatalogChanges (value1: 1 present, 0 removed).
     SoundFileListObj& ChangeQueue() { return changeQueue_; }
@@ -152,6 +159,8 @@ private:
     // Counts and tree labels of one selection going away or coming.
     void CountOut(const SoundFileObj& stored);
     void CountIn(const SoundFileObj& record);
+    // Stores the updates and brings the counts, the tree and the change queue after them.
+    bool StoreCatalogChanges(std::vector<CatalogFileChange>& changes);
 };
 
 // Set while the program runs (the global objects' holder in main builds it once

@@ -5,8 +5,10 @@
 #include "collection/catalog_message.h"
 #include "collection/db/data_source.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 CatalogDbObj* theCatalogDb = nullptr;
 
@@ -92,7 +94,7 @@ bool CatalogDbObj::Call(const std::function<DB_error(DB_handle*)>& call, bool wr
     for (int attempt = 0;; ++attempt) {
         DB_error error = call(handle);
         if (!error || !DB_is_connection_lost(*error))
-            return ShowError(error);
+            return ShowError(error ? DB_error(*error + failureNote_) : error);
         lost_ = true;
         if (attempt > 0 || DB_reconnect(handle)) {
             ShowLost(action, *error);
@@ -115,8 +117,34 @@ void CatalogDbObj::ShowLost(unsigned long action, const std::string& reason) {
     text += dataSource_;
     text += "'). What was under way has stopped, and its last step changed nothing in "
             "MyTambrel. Once the server is back, the next action connects again.\n\n";
-    text += reason;
+    text += TidyDriverText(reason);
     ShowCatalogMessage(text.c_str());
+}
+
+std::string TidyDriverText(const std::string& text) {
+    std::string tidy;
+    std::string line;
+    bool blank = false; // a blank waits to be written before the next word
+    auto endLine = [&] {
+        if (!line.empty())
+            tidy += (tidy.empty() ? "" : "\n") + line;
+        line.clear();
+        blank = false;
+    };
+    for (char c : text) {
+        if (c == '\n' || c == '\r') {
+            endLine();
+        } else if (c == ' ' || c == '\t' || c == '\v' || c == '\f') {
+            blank = !line.empty();
+        } else {
+            if (blank)
+                line += ' ';
+            blank = false;
+            line += c;
+        }
+    }
+    endLine();
+    return tidy;
 }
 
 int CatalogDbObj::Lookup(const std::string& path) {
@@ -254,19 +282,22 @@ bool CatalogDbObj::AddFile(SoundFileObj& file, const std::vector<SoundVariantObj
     return true;
 }
 
-bool CatalogDbObj::UpdateFile(SoundFileObj& file, const std::string* newPath) {
-    if (newPath != nullptr && newPath->size() > kMaxPathBytes)
-        return ShowPathTooLong(*newPath);
+CatalogLookup CatalogDbObj::PrepareUpdate(SoundFileObj& file, const std::string* newPath,
+                                          std::unique_ptr<DB_file_sounds>& rows,
+                                          SoundFileObj& storedRecord) {
     file.indexDate = AudioFileUtil::CurrentTimestamp();
     auto row = std::make_unique<DB_file>();
     file.ToFileRow(*row);
-    const int id = Lookup(file.path);
-    if (id <= 0)
-        return false;
+    int id = -1;
+    const CatalogLookup found = FindFile(file.path, &id);
+    if (found != CatalogLookup::Found)
+        return found;
     std::unique_ptr<DB_file_sounds> stored;
-    if (!Call([&](DB_handle* h) { return DB_get_metadata(h, id, &stored); }) || !stored ||
-        !stored->file)
-        return false;
+    if (!Call([&](DB_handle* h) { return DB_get_metadata(h, id, &stored); }))
+        return CatalogLookup::Unknown;
+    if (!stored || !stored->file)
+        return CatalogLookup::NotFound;
+    storedRecord.FromFileRow(*stored->file);
     row->fileId = stored->file->fileId;
 
     const int fileRate = stored->file->sampleRate;
@@ -290,13 +321,105 @@ bool CatalogDbObj::UpdateFile(SoundFileObj& file, const std::string* newPath) {
         row->texts[SearchCriteria::kPathField] = *newPath;
     }
     stored->file = std::move(row);
+    rows = std::move(stored);
+    return CatalogLookup::Found;
+}
+
+bool CatalogDbObj::UpdateFile(SoundFileObj& file, const std::string* newPath) {
+    if (newPath != nullptr && newPath->size() > kMaxPathBytes)
+        return ShowPathTooLong(*newPath);
+    std::unique_ptr<DB_file_sounds> rows;
+    SoundFileObj stored;
+    if (PrepareUpdate(file, newPath, rows, stored) != CatalogLookup::Found)
+        return false;
     if (!Call(
             [&](DB_handle* h) {
-                return DB_index(h, stored.get(), CatalogTextFieldMask(*stored->file));
+                return DB_index(h, rows.get(), CatalogTextFieldMask(*rows->file));
             },
             true))
         return false;
     // Storing again gives the file a new id.
-    file.fileId = stored->file->fileId;
+    file.fileId = rows->file->fileId;
     return true;
+}
+
+namespace {
+
+// While it lives, a failed call's text says that the change of several files left the
+// catalog as it was.
+class NothingChangedNote {
+public:
+    NothingChangedNote(std::string& note, std::size_t files) : note_(note) {
+        if (files > 1)
+            note_ = "\n\nNothing was changed in MyTambrel.";
+    }
+    ~NothingChangedNote() { note_.clear(); }
+    NothingChangedNote(const NothingChangedNote&) = delete;
+    NothingChangedNote& operator=(const NothingChangedNote&) = delete;
+
+private:
+    std::string& note_;
+};
+
+} // namespace
+
+bool CatalogDbObj::UpdateFiles(std::vector<CatalogFileChange>& changes) {
+    for (const CatalogFileChange& change : changes) {
+        if (change.newPath.size() > kMaxPathBytes)
+            return ShowPathTooLong(change.newPath);
+    }
+    NothingChangedNote note(failureNote_, changes.size());
+    std::vector<std::unique_ptr<DB_file_sounds>> rows(changes.size());
+    std::vector<DB_file_sounds*> stores;
+    std::vector<int> masks;
+    std::set<int> ids;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        CatalogFileChange& change = changes[i];
+        change.catalogued = false;
+        const std::string* newPath = change.newPath.empty() ? nullptr : &change.newPath;
+        const CatalogLookup found = PrepareUpdate(change.file, newPath, rows[i], change.stored);
+        if (found == CatalogLookup::Unknown)
+            return false;
+        // A file named twice is stored once, as its first record has it.
+        if (found == CatalogLookup::NotFound || !ids.insert(rows[i]->file->fileId).second)
+            continue;
+        change.catalogued = true;
+        stores.push_back(rows[i].get());
+        masks.push_back(CatalogTextFieldMask(*rows[i]->file));
+    }
+    if (!stores.empty() &&
+        !Call([&](DB_handle* h) { return DB_index_files(h, stores, masks); }, true))
+        return false;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        CatalogFileChange& change = changes[i];
+        if (!change.catalogued)
+            continue;
+        change.file.fileId = rows[i]->file->fileId;
+        change.variant = SoundVariantObj();
+        for (const auto& sound : rows[i]->sounds) {
+            if (sound->sampleRate == change.file.sampleRate) {
+                change.variant.CopyFromRow(*sound);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool CatalogDbObj::RemoveFiles(std::vector<CatalogFileChange>& changes) {
+    NothingChangedNote note(failureNote_, changes.size());
+    std::vector<int32_t> ids;
+    for (CatalogFileChange& change : changes) {
+        change.catalogued = false;
+        const CatalogLookup found = ReadFileByPath(change.file.path, change.stored);
+        if (found == CatalogLookup::Unknown)
+            return false;
+        // A file named twice leaves once: only its first change counts it out.
+        if (found == CatalogLookup::NotFound ||
+            std::find(ids.begin(), ids.end(), change.stored.fileId) != ids.end())
+            continue;
+        change.catalogued = true;
+        ids.push_back(change.stored.fileId);
+    }
+    return ids.empty() || Call([&](DB_handle* h) { return DB_unindex_files(h, ids); }, true);
 }

@@ -20,6 +20,20 @@ struct FetchedRow {
     int score = 0;
 };
 
+// One file of a change made to several files at once.
+struct CatalogFileChange {
+    // The record as it is to be; after the change it carries the stored file's new id.
+    SoundFileObj file;
+    // Where an update moves the file (empty: it stays).
+    std::string newPath;
+    // Filled by the change: whether the catalog held the file (only such files are changed),
+    // the record as it was stored, and after an update the stored variant at the file's own
+    // rate.
+    bool catalogued = false;
+    SoundFileObj stored;
+    SoundVariantObj variant;
+};
+
 // The catalog as the rest of the program sees it: each operation converts between records
 // and catalog rows, makes one or two calls of the catalog layer and shows any error text
 // through the catalog's message hook, then carries on. Called on the user-interface thread.
@@ -96,6 +110,12 @@ public:
     // Stores a changed record under its stored variants, whose key and tempo follow the
     // record's at each variant's pitch ratio; with newPath the file moves there.
     bool UpdateFile(SoundFileObj& file, const std::string* newPath = nullptr);
+    // Changes of several files, each all or nothing: one transaction stores (or removes) every
+    // file the catalog holds, or, when anything fails, none of them (the reason has been
+    // shown, saying that nothing changed). Files the catalog does not hold are passed over.
+    // Updates store each record as UpdateFile does.
+    bool UpdateFiles(std::vector<CatalogFileChange>& changes);
+    bool RemoveFiles(std::vector<CatalogFileChange>& changes);
 
     DB_handle* Handle() const { return handle; }
 
@@ -107,6 +127,10 @@ private:
     bool Call(const std::function<DB_error(DB_handle*)>& call, bool writes = false);
     // Tells the user of a lost connection, once per action.
     void ShowLost(unsigned long action, const std::string& reason);
+    // The stored rows of the file with `file`'s texts, ready to be stored again (at newPath
+    // when given); `stored` becomes the record as it is stored.
+    CatalogLookup PrepareUpdate(SoundFileObj& file, const std::string* newPath,
+                                std::unique_ptr<DB_file_sounds>& rows, SoundFileObj& stored);
 
     DB_handle* handle = nullptr;
     std::string dataSource_;
@@ -114,7 +138,13 @@ private:
     // The action that has been told of the loss: its further calls fail without a word.
     unsigned long toldAction_ = 0;
     bool told_ = false;
+    // Follows the error text of a failed call in a change of several files.
+    std::string failureNote_;
 };
+
+// The driver's text as the lost-server message shows it: each line trimmed, runs of blanks
+// and tabs made one space, empty lines dropped.
+std::string TidyDriverText(const std::string& text);
 
 // The one catalog of the program, created by the application before its windows and
 // destroyed last but one.

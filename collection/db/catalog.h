@@ -14,7 +14,14 @@
 // TEXTn; 0 picks all ten). A row with a file id above 0 replaces that file; the stored file
 // gets a new id, written into the file row and every sound row.
 DB_error DB_index(DB_handle* h, DB_file_sounds* fileSounds, int textFieldMask);
+// Stores several files as DB_index stores one (textFieldMasks[i] for files[i]), all in one
+// transaction: on failure none of them has changed, and every row keeps the id it came with.
+DB_error DB_index_files(DB_handle* h, const std::vector<DB_file_sounds*>& files,
+                        const std::vector<int>& textFieldMasks);
 DB_error DB_unindex(DB_handle* h, int32_t fileId);
+// Removes several files in one transaction: on failure every one of them stays. Ids that
+// name no stored file are passed over.
+DB_error DB_unindex_files(DB_handle* h, const std::vector<int32_t>& fileIds);
 // *fileId is -1 when the path is not catalogued.
 DB_error DB_lookup(DB_handle* h, const char* path, int32_t* fileId);
 DB_error DB_get_counts(DB_handle* h, int* files, int* sounds);

@@ -177,42 +177,107 @@ DB_error IndexFile(DB_handle* h, DB_file_sounds* fs, int textFieldMask) {
 
 } // namespace
 
-DB_error DB_index(DB_handle* h, DB_file_sounds* fileSounds, int textFieldMask) {
-    if (h == nullptr || fileSounds == nullptr || !fileSounds->file || fileSounds->sounds.empty() ||
-        textFieldMask < 0 || textFieldMask >= 1024) {
-        return DB_invalid_argument("DB_index");
-    }
+namespace {
+
+bool ValidFileSounds(const DB_file_sounds* fileSounds, int textFieldMask) {
+    if (fileSounds == nullptr || !fileSounds->file || fileSounds->sounds.empty() ||
+        textFieldMask < 0 || textFieldMask >= 1024)
+        return false;
     for (const auto& sound : fileSounds->sounds) {
-        if (!sound) {
-            return DB_invalid_argument("DB_index");
-        }
+        if (!sound)
+            return false;
     }
-    // Storing gives the row its new id: the signatures held must drop the one it replaces.
-    const int32_t replacedId = fileSounds->file->fileId;
+    return true;
+}
+
+// Stores the files in one transaction; the rows keep the ids they came with unless all of
+// them went in.
+DB_error IndexFiles(DB_handle* h, const std::vector<DB_file_sounds*>& files,
+                    const std::vector<int>& masks) {
+    // Storing gives each row its new id: the signatures held must drop the ones it replaces.
+    std::vector<int32_t> replacedIds;
+    std::vector<std::vector<int32_t>> soundIds;
+    for (const DB_file_sounds* fs : files) {
+        replacedIds.push_back(fs->file->fileId);
+        soundIds.emplace_back();
+        for (const auto& sound : fs->sounds)
+            soundIds.back().push_back(sound->fileId);
+    }
     DB_set_access(h, false);
     DB_error err = DB_bump_change_counter(h);
-    if (!err)
-        err = IndexFile(h, fileSounds, textFieldMask);
+    for (std::size_t i = 0; i < files.size() && !err; ++i)
+        err = IndexFile(h, files[i], masks[i]);
     err = DB_finish(h, std::move(err));
-    if (!err && h->signatures) {
+    if (err) {
+        // Rolled back: the ids handed out inside the transaction name nothing.
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            files[i]->file->fileId = replacedIds[i];
+            for (std::size_t k = 0; k < files[i]->sounds.size(); ++k)
+                files[i]->sounds[k]->fileId = soundIds[i][k];
+        }
+        return err;
+    }
+    if (h->signatures) {
         h->signatures->CountOwnWrite();
-        h->signatures->FileIndexed(replacedId, *fileSounds);
+        for (std::size_t i = 0; i < files.size(); ++i)
+            h->signatures->FileIndexed(replacedIds[i], *files[i]);
     }
     return err;
+}
+
+} // namespace
+
+DB_error DB_index(DB_handle* h, DB_file_sounds* fileSounds, int textFieldMask) {
+    if (h == nullptr || !ValidFileSounds(fileSounds, textFieldMask)) {
+        return DB_invalid_argument("DB_index");
+    }
+    return IndexFiles(h, {fileSounds}, {textFieldMask});
+}
+
+DB_error DB_index_files(DB_handle* h, const std::vector<DB_file_sounds*>& files,
+                        const std::vector<int>& textFieldMasks) {
+    if (h == nullptr || files.size() != textFieldMasks.size()) {
+        return DB_invalid_argument("DB_index_files");
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!ValidFileSounds(files[i], textFieldMasks[i])) {
+            return DB_invalid_argument("DB_index_files");
+        }
+    }
+    if (files.empty()) {
+        return std::nullopt;
+    }
+    return IndexFiles(h, files, textFieldMasks);
 }
 
 DB_error DB_unindex(DB_handle* h, int32_t fileId) {
     if (h == nullptr || fileId <= 0) {
         return DB_invalid_argument("DB_unindex");
     }
+    return DB_unindex_files(h, {fileId});
+}
+
+DB_error DB_unindex_files(DB_handle* h, const std::vector<int32_t>& fileIds) {
+    if (h == nullptr) {
+        return DB_invalid_argument("DB_unindex_files");
+    }
+    for (int32_t fileId : fileIds) {
+        if (fileId <= 0) {
+            return DB_invalid_argument("DB_unindex_files");
+        }
+    }
+    if (fileIds.empty()) {
+        return std::nullopt;
+    }
     DB_set_access(h, false);
     DB_error err = DB_bump_change_counter(h);
-    if (!err)
-        err = RemoveFile(h, fileId);
+    for (std::size_t i = 0; i < fileIds.size() && !err; ++i)
+        err = RemoveFile(h, fileIds[i]);
     err = DB_finish(h, std::move(err));
     if (!err && h->signatures) {
         h->signatures->CountOwnWrite();
-        h->signatures->FileRemoved(fileId);
+        for (int32_t fileId : fileIds)
+            h->signatures->FileRemoved(fileId);
     }
     return err;
 }

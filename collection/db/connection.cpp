@@ -5,7 +5,10 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 DB_error DB_invalid_argument(const char* operation) {
     return std::string("invalid argument to ") + operation;
@@ -153,14 +156,47 @@ DB_error DB_reconnect(DB_handle* h) {
     return std::nullopt;
 }
 
+namespace {
+
+// What psqlODBC says, under the general state HY000, when the server went away under a
+// statement, a savepoint or a send. Only these words count: HY000 alone is any failure at all.
+constexpr const char* kLostWordings[] = {
+    "server closed the connection unexpectedly",
+    "terminating connection due to administrator command",
+    "internal savepoint failed",
+    "could not send data to server",
+    "no connection to the server",
+};
+
+bool ContainsNoCase(const std::string& text, const char* piece) {
+    const char* end = piece + std::strlen(piece);
+    return std::search(text.begin(), text.end(), piece, end, [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           }) != text.end();
+}
+
+} // namespace
+
 bool DB_is_connection_lost(const std::string& error) {
     // "[SSSSS][native]message", as DB_odbc_error writes it.
     if (error.size() < 7 || error[0] != '[' || error[6] != ']') {
         return false;
     }
     const std::string state = error.substr(1, 5);
-    return state.compare(0, 2, "08") == 0 || state == "57P01" || state == "57P02" ||
-           state == "57P03";
+    if (state.compare(0, 2, "08") == 0 || state == "57P01" || state == "57P02" ||
+        state == "57P03") {
+        return true;
+    }
+    if (state != "HY000") {
+        return false;
+    }
+    for (const char* wording : kLostWordings) {
+        if (ContainsNoCase(error, wording)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 DB_handle::DB_handle() = default;

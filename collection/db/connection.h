@@ -43,7 +43,8 @@ DB_error DB_reconnect(DB_handle* handle);
 
 // True when an error text says the connection to the database server is gone or could not
 // be made: the SQLSTATE classes 08 (connection exception) and the server's shutdown states
-// 57P01 to 57P03. Such an error says nothing about the catalog's rows.
+// 57P01 to 57P03, and the general state HY000 where the driver's words say the server went
+// away. Such an error says nothing about the catalog's rows.
 bool DB_is_connection_lost(const std::string& error);
 
 // The one rule that turns an ODBC return code into an error text; the diagnostic record is

@@ -7,7 +7,6 @@
 
 #include "collection/audio_file_util.h"
 #include "collection/catalog_db.h"
-#include "collection/catalog_entry.h"
 #include "collection/catalog_update_item.h"
 #include "collection/db/catalog.h"
 
@@ -268,26 +267,16 @@ std::string IndexerTaskObj::ApplyRow(CatalogUpdateItem& item, IndexerNotice& not
             error = kRemoveFailed;
         }
     } else {
-        SoundFileObj stored;
-        std::vector<SoundVariantObj> storedVariants;
-        const bool hadEntry = ReadCatalogEntry(notice.file.path, stored, storedVariants);
-        const bool reachable = theCatalogDb == nullptr || !theCatalogDb->Unreachable();
-        if (reachable)
-            controller.RemoveCatalogFile(notice.file);
         // The analysed copy becomes the row's record only now, on this thread.
         item.record = std::move(notice.file);
         item.record.errorText.clear();
-        if (!reachable || (theCatalogDb != nullptr && theCatalogDb->Unreachable())) {
-            // The server went away: the row's stored entry, if any, is as it was.
-            error = kAddFailed;
-        } else if (controller.AddCatalogFile(item.record, notice.variants)) {
+        // Storing replaces the stored entry in the same transaction: whatever stops it leaves
+        // that entry whole.
+        if (controller.AddCatalogFile(item.record, notice.variants))
             item.state = notice.variants.size() == 1 ? CatalogUpdateItem::kInCatalog
                                                      : CatalogUpdateItem::kWithVariants;
-        } else {
+        else
             error = kAddFailed;
-            if (hadEntry && (theCatalogDb == nullptr || !theCatalogDb->Unreachable()))
-                controller.AddCatalogFile(stored, storedVariants);
-        }
     }
     if (!error.empty()) {
         item.state = CatalogUpdateItem::kError;

@@ -12,7 +12,6 @@
 #include "audio/sound_signature.h"
 #include "collection/audio_file_util.h"
 #include "collection/catalog_db.h"
-#include "collection/catalog_entry.h"
 #include "collection/search_criteria.h"
 
 namespace {
@@ -152,8 +151,9 @@ std::string Validator::RecatalogFile(SoundFileObj& record) {
     if (SizesMatch(record, size) &&
         CompareSignatures(&decoded.copy.signature, &record.signature) == 100.0f) {
         // The same sound: stored again, which gives it a new index date.
-        if (controller_.UpdateCatalogFile(record, nullptr))
-            changedCatalog_ = true;
+        if (!controller_.UpdateCatalogFile(record, nullptr))
+            return "Could not update MyTambrel";
+        changedCatalog_ = true;
         return {};
     }
 
@@ -167,17 +167,10 @@ std::string Validator::RecatalogFile(SoundFileObj& record) {
     view_.ShowReindexBar(false, 0);
     if (!built || variants.empty())
         return "Not reindexed (stopped)";
-    // The stored entry goes back in should the new one not go in.
-    SoundFileObj stored;
-    std::vector<SoundVariantObj> storedVariants;
-    const bool hadEntry = ReadCatalogEntry(record.path, stored, storedVariants);
-    controller_.RemoveCatalogFile(record);
-    changedCatalog_ = true;
-    if (!controller_.AddCatalogFile(decoded.copy, variants)) {
-        if (hadEntry)
-            controller_.AddCatalogFile(stored, storedVariants);
+    // Storing replaces the stored entry in the same transaction: a failure leaves it whole.
+    if (!controller_.AddCatalogFile(decoded.copy, variants))
         return "Could not add the file to MyTambrel";
-    }
+    changedCatalog_ = true;
     record = decoded.copy;
     return "Reindexed";
 }

@@ -3,6 +3,7 @@
 #include "collection/audio_file_util.h"
 #include "tests/app/fake_ui_seams.h"
 #include "tests/app/indexer_stand_ins.h"
+#include "tests/collection/db/failing_calls.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -229,6 +230,30 @@ TEST_P(ValidatorTest, ChangedFilesAreConfirmedOrIndexedAgainWithTheirVariants) {
     ASSERT_TRUE(catalog_->GetFileByPath(touched.path, stored));
     EXPECT_GE(stored.indexDate, touched.indexDate);
     EXPECT_EQ(dialog_->EndState()->text().toStdString(), "Validation complete");
+}
+
+// A changed file stored again, or indexed again in place of its entry, cut half-way by the
+// catalog: the entry stays exactly as it was, and its line says what did not happen.
+TEST_P(ValidatorTest, AFixTheCatalogRefusesLeavesTheEntryAsItWas) {
+    const SoundFileObj touched = Catalogue(Tone("touched.wav", 0.5), 1);
+    const SoundFileObj rerendered = Catalogue(Tone("rerendered.wav", 0.5, 300), 1);
+    TouchIntoFuture(touched.path);
+    Tone("rerendered.wav", 0.7, 1200);
+    TouchIntoFuture(rerendered.path);
+    const std::string before = Snapshot();
+    {
+        FailingCalls failing;
+        // Each file's first new row.
+        failing.FailOnce("INSERT INTO SOUND", 1);
+        failing.FailOnce("INSERT INTO SOUND", 1);
+        dialog_->OnBeginValidating();
+        EXPECT_EQ(failing.Failed(), 2);
+    }
+    EXPECT_THAT(Lines(),
+                UnorderedElementsAre(touched.path + ": Could not update MyTambrel",
+                                     rerendered.path + ": Could not add the file to MyTambrel"));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(shown(), (std::vector<std::string>(2, FailingCalls::kRefused)));
 }
 
 TEST_P(ValidatorTest, TheStopButtonEndsTheRunAfterTheCurrentFile) {

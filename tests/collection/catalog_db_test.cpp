@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -573,7 +575,181 @@ TEST_P(CatalogDbTest, BatchedRowsShowAFailedReadOnce) {
     EXPECT_EQ(shownMessages[0].substr(0, 1), "[");
 }
 
+// A change of several files is stored whole or not at all, whichever of its reads or writes
+// fails; the one message says that nothing changed, and the catalog is exactly as before.
+TEST_P(CatalogDbTest, AChangeOfSeveralFilesIsStoredWholeOrNotAtAll) {
+    const char* names[] = {"dog", "cat", "owl"};
+    for (const char* name : names) {
+        SoundFileObj f = Record(std::string("/sounds/") + name + ".wav");
+        ASSERT_TRUE(catalog->AddFile(f, {Variant(44100, 2000), Variant(88200, 1000)}));
+    }
+    auto changes = [&](bool removal) {
+        std::vector<CatalogFileChange> list;
+        for (const char* name : names) {
+            list.emplace_back();
+            list.back().file = Record(std::string("/sounds/") + name + ".wav");
+            list.back().file.category = "Pets";
+            list.back().file.key = 4;
+        }
+        list.back().newPath = "/elsewhere/owl.wav";
+        list.emplace_back();
+        list.back().file = Record("/sounds/stranger.wav"); // not catalogued
+        if (removal)
+            list.erase(list.begin() + 1); // the cat stays
+        return list;
+    };
+    struct Case {
+        bool removal;
+        const char* call; // the failing call: a read, a write between files, the commit
+        int nth;
+        const char* after; // counted from the first such call on
+    };
+    // Each read commits too: the change's own commit is the one after its writes.
+    const Case cases[] = {
+        {false, "FROM AUDIO_FILE WHERE FILE_NAME", 3, ""},
+        {false, "SELECT * FROM SOUND", 2, ""},
+        {false, "INSERT INTO AUDIO_FILE", 3, ""},
+        {false, "INSERT INTO TERM", 20, ""},
+        {false, "COMMIT", 1, "INSERT INTO"},
+        {true, "FROM AUDIO_FILE WHERE FILE_NAME", 2, ""},
+        {true, "DELETE FROM AUDIO_FILE", 2, ""},
+        {true, "COMMIT", 1, "DELETE FROM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.removal ? "removal, " : "update, ") + c.call + " " +
+                     std::to_string(c.nth));
+        const std::string before = Snapshot();
+        shownMessages.clear();
+        std::vector<CatalogFileChange> list = changes(c.removal);
+        bool changed;
+        {
+            FailingCalls failing;
+            failing.FailOnce(c.call, c.nth, FailingCalls::kRefused, c.after);
+            changed = c.removal ? catalog->RemoveFiles(list) : catalog->UpdateFiles(list);
+            EXPECT_EQ(failing.Failed(), 1);
+            // The change's commit came after its writes.
+            const std::vector<std::string>& calls = failing.Calls();
+            if (std::string(c.call) == "COMMIT") {
+                ASSERT_GE(calls.size(), 2u);
+                EXPECT_EQ(calls.back(), "COMMIT");
+                EXPECT_NE(calls[calls.size() - 2].rfind("SELECT", 0), 0u)
+                    << calls[calls.size() - 2];
+            }
+        }
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(Snapshot(), before);
+        ASSERT_EQ(shownMessages.size(), 1u);
+        EXPECT_EQ(shownMessages[0],
+                  std::string(FailingCalls::kRefused) + "\n\nNothing was changed in MyTambrel.");
+    }
+
+    // Let through: every catalogued file changes, the stranger is passed over.
+    shownMessages.clear();
+    std::vector<CatalogFileChange> update = changes(false);
+    ASSERT_TRUE(catalog->UpdateFiles(update));
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_TRUE(update[i].catalogued);
+        EXPECT_EQ(update[i].stored.category, "Animals");
+        SoundFileObj back;
+        ASSERT_TRUE(catalog->GetFileById(update[i].file.fileId, back));
+        EXPECT_EQ(back.category, "Pets");
+        EXPECT_EQ(back.path, i == 2 ? "/elsewhere/owl.wav" : update[i].file.path);
+        // The variant at the file's own rate, as now stored.
+        EXPECT_EQ(update[i].variant.fileId, back.fileId);
+        EXPECT_EQ(update[i].variant.sampleRate, 44100);
+        EXPECT_EQ(update[i].variant.key, 4);
+        EXPECT_EQ(update[i].variant.DataLength(), 10);
+    }
+    EXPECT_FALSE(update[3].catalogued);
+    EXPECT_FALSE(catalog->IsInCatalog("/sounds/owl.wav"));
+    EXPECT_EQ(CatCount(1, "Pets", "Dog"), 3);
+    EXPECT_EQ(CatCount(1, "Animals", "Dog"), -1);
+
+    std::vector<CatalogFileChange> removal = changes(true);
+    removal[1].file.path = "/elsewhere/owl.wav";
+    removal.push_back(removal[0]); // named twice, it leaves once
+    ASSERT_TRUE(catalog->RemoveFiles(removal));
+    EXPECT_TRUE(removal[0].catalogued);
+    EXPECT_TRUE(removal[1].catalogued);
+    EXPECT_FALSE(removal[2].catalogued);
+    EXPECT_FALSE(removal[3].catalogued);
+    EXPECT_EQ(removal[1].stored.category, "Pets");
+    EXPECT_EQ(CountRows("SELECT COUNT(*) FROM AUDIO_FILE"), 1);
+    EXPECT_EQ(CountRows("SELECT COUNT(*) FROM SOUND"), 2);
+    EXPECT_EQ(CatCount(1, "Pets", "Dog"), 1);
+    EXPECT_TRUE(catalog->IsInCatalog("/sounds/cat.wav"));
+    EXPECT_TRUE(shownMessages.empty());
+}
+
+// psqlODBC tells some losses under the general state HY000, in lines indented by tabs. They
+// are a lost server all the same: one box in the program's words, the driver's text tidied
+// under it, and the catalog as it was.
+TEST_P(CatalogDbTest, ALostServerInTheDriversGeneralWordsIsToldOnceAsLost) {
+    for (const char* name : {"dog", "cat"}) {
+        SoundFileObj f = Record(std::string("/sounds/") + name + ".wav");
+        ASSERT_TRUE(catalog->AddFile(f, {Variant(44100, 2000)}));
+    }
+    const std::string before = Snapshot();
+    const char* lost = "[HY000][26]server closed the connection unexpectedly\n"
+                       "\tThis probably means the server terminated abnormally\n"
+                       "\tbefore or while processing the request.\n";
+    std::vector<CatalogFileChange> changes(2);
+    changes[0].file = Record("/sounds/dog.wav");
+    changes[1].file = Record("/sounds/cat.wav");
+    for (CatalogFileChange& change : changes)
+        change.file.category = "Pets";
+    {
+        FailingCalls failing;
+        failing.FailOnce("INSERT INTO SOUND", 2, lost);
+        BeginCatalogUserAction();
+        EXPECT_FALSE(catalog->UpdateFiles(changes));
+        // The rest of the action says nothing more.
+        failing.FailFrom("", 1, lost);
+        EXPECT_EQ(catalog->FindFile("/sounds/dog.wav"), CatalogLookup::Unknown);
+        EXPECT_TRUE(catalog->Unreachable());
+    }
+    EXPECT_EQ(Snapshot(), before);
+    ASSERT_EQ(shownMessages.size(), 1u);
+    const std::string& text = shownMessages[0];
+    EXPECT_EQ(text.rfind("The database server of MyTambrel cannot be reached", 0), 0u) << text;
+    const std::string reason = "\n\n[HY000][26]server closed the connection unexpectedly\n"
+                               "This probably means the server terminated abnormally\n"
+                               "before or while processing the request.";
+    ASSERT_GE(text.size(), reason.size());
+    EXPECT_EQ(text.substr(text.size() - reason.size()), reason) << text;
+    EXPECT_EQ(text.find("Nothing was changed"), std::string::npos) << text;
+
+    // The next action connects again and the same change goes in.
+    BeginCatalogUserAction();
+    EXPECT_TRUE(catalog->UpdateFiles(changes));
+    EXPECT_FALSE(catalog->Unreachable());
+    EXPECT_EQ(CatCount(1, "Pets", "Dog"), 2);
+    EXPECT_EQ(shownMessages.size(), 1u);
+}
+
 INSTANTIATE_ON_BOTH_ENGINES(CatalogDbTest);
+
+TEST(CatalogDriverText, TabsAndStrayBreaksBecomeCleanLines) {
+    struct Case {
+        const char* driver;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"[08S01][0]no connection", "[08S01][0]no connection"},
+        {"[HY000][26]server closed the connection unexpectedly\n\tThis probably means the "
+         "server terminated abnormally\n\tbefore or while processing the request.\n",
+         "[HY000][26]server closed the connection unexpectedly\nThis probably means the server "
+         "terminated abnormally\nbefore or while processing the request."},
+        {"[HY000][7]FATAL:  terminating connection\t due to\t\tadministrator command;\r\n\r\n"
+         "\n  Error while preparing parameters  \n",
+         "[HY000][7]FATAL: terminating connection due to administrator command;\nError while "
+         "preparing parameters"},
+        {"  \t\n\n", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TidyDriverText(c.driver), c.shown) << c.driver;
+}
 
 TEST(CatalogDbConnect, FailureIsFatalWithTheDataSourceNamed) {
     CatalogTestEnv::Get(); // the test's own ODBC configuration, never the user's
@@ -616,6 +792,10 @@ protected:
                                     "pg_stat_activity WHERE datname = current_database() AND "
                                     "pid <> pg_backend_pid()");
         ASSERT_GE(ended, 1) << "the catalog's connection was not there to end";
+    }
+    int OtherConnections() {
+        return CountRows("SELECT CAST(COUNT(*) AS INTEGER) FROM pg_stat_activity WHERE datname = "
+                         "current_database() AND pid <> pg_backend_pid()");
     }
     // From another database: a database cannot refuse connections from inside.
     void Refuse(bool refuse) {
@@ -699,6 +879,83 @@ TEST_P(CatalogServerLossTest, AnUnreachableServerIsToldOncePerActionAndTheNextAc
     // Nothing of the cut action went in, and nothing went in twice.
     EXPECT_EQ(Stored(dog.path), 1);
     EXPECT_EQ(Stored(bird.path), 1);
+}
+
+// The server ends the catalog's connection in the middle of a change of several files, after
+// some of them were written: the server drops the open transaction, so nothing of the change
+// is stored, and the one message says so truly. Once back, the same change goes in whole.
+TEST_P(CatalogServerLossTest, AServerLostInTheMiddleOfAChangeOfSeveralFilesKeepsThemAll) {
+    const char* names[] = {"robin", "wren", "lark"};
+    for (const char* name : names) {
+        SoundFileObj f = Record(std::string("/sounds/") + name + ".wav");
+        f.category = "Birds";
+        ASSERT_TRUE(catalog->AddFile(f, {Variant(44100, 2000), Variant(88200, 1000)}));
+    }
+    auto changes = [&] {
+        std::vector<CatalogFileChange> list(3);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            list[i].file = Record(std::string("/sounds/") + names[i] + ".wav");
+            list[i].file.category = "Songbirds";
+        }
+        return list;
+    };
+    struct Case {
+        bool removal;
+        const char* cutBefore; // the call before which the server ends the connection
+        int nth;
+    };
+    const Case cases[] = {
+        {false, "INSERT INTO AUDIO_FILE", 2},
+        {false, "INSERT INTO SOUND", 5},
+        {false, "COMMIT", 1},
+        {true, "DELETE FROM TERM", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.removal ? "removal, " : "update, ") + c.cutBefore);
+        const std::string before = Snapshot();
+        shownMessages.clear();
+        std::vector<CatalogFileChange> list = changes();
+        int seen = 0;
+        bool writing = false; // the reads before the change commit too
+        bool ending = false;  // the fixture's own calls while it ends the connection
+        const DB_fault_hook previous = DB_set_fault_hook([&](const char* call) -> DB_error {
+            const std::string text = call;
+            if (ending)
+                return std::nullopt;
+            writing = writing || text.rfind("INSERT", 0) == 0 || text.rfind("DELETE", 0) == 0;
+            if (writing && text.find(c.cutBefore) != std::string::npos && ++seen == c.nth) {
+                ending = true;
+                EndOtherConnections();
+                // The server ends a connection a moment after it was asked to: the call must
+                // meet a connection that is gone, not one about to go.
+                for (int wait = 0; wait < 500 && OtherConnections() > 0; ++wait)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                ending = false;
+            }
+            return std::nullopt; // the call itself goes to the dead connection
+        });
+        BeginCatalogUserAction();
+        const bool changed = c.removal ? catalog->RemoveFiles(list) : catalog->UpdateFiles(list);
+        DB_set_fault_hook(previous);
+        EXPECT_EQ(seen, c.nth);
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(Snapshot(), before);
+        ASSERT_EQ(shownMessages.size(), 1u);
+        const std::string& text = shownMessages[0];
+        EXPECT_NE(text.find("cannot be reached"), std::string::npos) << text;
+        EXPECT_NE(text.find("changed nothing in MyTambrel"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\t'), std::string::npos) << text;
+        EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << text;
+        EXPECT_NE(text.back(), '\n') << text;
+    }
+
+    BeginCatalogUserAction();
+    std::vector<CatalogFileChange> list = changes();
+    EXPECT_TRUE(catalog->UpdateFiles(list));
+    EXPECT_EQ(CatCount(1, "Songbirds", "Dog"), 3);
+    EXPECT_EQ(CatCount(1, "Birds", "Dog"), -1);
+    EXPECT_EQ(CountRows("SELECT COUNT(*) FROM SOUND"), 6);
+    EXPECT_TRUE(shownMessages.size() == 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogServerLossTest, testing::Values(Engine::PostgreSQL),

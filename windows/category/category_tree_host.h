@@ -3,6 +3,7 @@
 // forwards to theController and the main frame; tests put in their own.
 
 #include <string>
+#include <vector>
 
 class QWidget;
 class SoundFileObj;
@@ -14,8 +15,9 @@ public:
     virtual void ShowCategory(int cls, const std::string& category, const std::string& subCategory,
                               bool redraw) = 0;
     virtual void OpenTextSearch(const std::string& keywords) = 0;
-    // Re-stores a changed record; the counts and the tree's labels follow.
-    virtual bool UpdateCatalogFile(SoundFileObj& record) = 0;
+    // Re-stores changed records, all or none; the counts and the tree's labels follow what
+    // was stored. False when nothing changed (the reason has been shown).
+    virtual bool UpdateCatalogFiles(std::vector<SoundFileObj>& records) = 0;
     virtual void ApplyCatalogChanges() = 0;
     // The selection the main list shows; class -1 when none.
     virtual void ShownCategory(int& cls, std::string& category, std::string& subCategory) const = 0;

@@ -739,29 +739,29 @@ void LocalFilesView::CreateNode(QTreeWidgetItem* parent, const std::string& name
     parent->setExpanded(true);
 }
 
-std::vector<int> LocalFilesView::FilesOfPath(const Path& path) {
-    std::vector<int> ids;
+bool LocalFilesView::FilesOfPath(const Path& path, std::vector<SoundFileObj>& files) {
+    files.clear();
     if (!theCatalogDb || path.category.empty())
-        return ids;
+        return true;
     const SearchCriteria criteria =
         SearchCriteria::ForCategory(path.cls, path.category, path.subCategory);
     int hits = 0;
     std::unique_ptr<DB_query_result> result = theCatalogDb->RunQuery(criteria, hits);
-    if (!result)
-        return ids;
+    std::vector<FetchedRow> rows;
+    // A file left out because it could not be read would be left behind by the change.
+    if (!result || !theCatalogDb->FetchRows(*result, 0, hits, rows))
+        return false;
     std::set<int> seen;
-    for (int i = 0; i < hits; ++i) {
-        SoundFileObj record;
-        if (!theCatalogDb->FetchFile(*result, i, record))
-            continue;
+    for (FetchedRow& row : rows) {
+        const SoundFileObj& record = row.file;
         // The words search finds more than the exact names; only exact ones are this node's.
         if (record.soundClass != path.cls || record.category != path.category ||
             (!path.subCategory.empty() && record.subcategory != path.subCategory))
             continue;
         if (seen.insert(record.fileId).second)
-            ids.push_back(record.fileId);
+            files.push_back(std::move(row.file));
     }
-    return ids;
+    return true;
 }
 
 void LocalFilesView::FollowShown(const Path& oldPath, const Path& newPath) {
@@ -824,19 +824,13 @@ void LocalFilesView::RenameNode(QTreeWidgetItem* item, const std::string& name) 
         return;
     }
     busy_ = true;
-    for (int id : FilesOfPath(oldPath)) {
-        SoundFileObj record;
-        if (!theCatalogDb->GetFileById(id, record)) {
-            if (theCatalogDb->Unreachable())
-                break; // the server went away: the rest stays as it was
-            continue;
-        }
-        if (level == kSubCategoryLevel)
-            record.subcategory = name;
-        else
-            record.category = name;
-        if (!host_.UpdateCatalogFile(record) && theCatalogDb->Unreachable())
-            break;
+    // All files move in one change or none does: a rename cut half-way would leave the node
+    // under both names.
+    std::vector<SoundFileObj> records;
+    if (FilesOfPath(oldPath, records)) {
+        for (SoundFileObj& record : records)
+            (level == kSubCategoryLevel ? record.subcategory : record.category) = name;
+        host_.UpdateCatalogFiles(records);
     }
     // Once all files have moved, the old node's item goes (also a created one) and the new
     // one's stands, also when the names differ only in letter case (the tree finds both by one
@@ -889,18 +883,14 @@ void LocalFilesView::RemoveNode(QTreeWidgetItem* item) {
                        MessageAnswer::No) != MessageAnswer::Yes)
         return;
     WaitCursor wait;
-    for (int id : FilesOfPath(path)) {
-        SoundFileObj record;
-        if (!theCatalogDb->GetFileById(id, record)) {
-            if (theCatalogDb->Unreachable())
-                break; // the server went away: the rest stays as it was
-            continue;
+    std::vector<SoundFileObj> records;
+    if (FilesOfPath(path, records)) {
+        for (SoundFileObj& record : records) {
+            record.subcategory.clear();
+            if (!sub)
+                record.category.clear();
         }
-        record.subcategory.clear();
-        if (!sub)
-            record.category.clear();
-        if (!host_.UpdateCatalogFile(record) && theCatalogDb->Unreachable())
-            break;
+        host_.UpdateCatalogFiles(records);
     }
     // A created item (or one holding created items) outlives its count: the user asked for
     // it to go.
@@ -1018,16 +1008,21 @@ void LocalFilesView::FileRowsIntoCategory(const std::vector<SoundDragRow>& rows,
     busy_ = keep_ = true;
     std::set<std::string> done;
     std::vector<Path> left;
+    std::vector<SoundFileObj> records;
+    bool read = true;
     for (const SoundDragRow& row : rows) {
         // A file listed at several pitches is one record: file it once.
         if (!done.insert(row.path).second)
             continue;
         SoundFileObj record;
-        if (!theCatalogDb->GetFileByPath(row.path, record)) {
-            if (theCatalogDb->Unreachable())
-                break; // the server went away: the rest stays as it was
-            continue;
+        const CatalogLookup found = theCatalogDb->ReadFileByPath(row.path, record);
+        // The rows go together or not at all: one that could not be read stops them all.
+        if (found == CatalogLookup::Unknown) {
+            read = false;
+            break;
         }
+        if (found == CatalogLookup::NotFound)
+            continue;
         const Path from{record.soundClass, record.category, record.subcategory};
         if (from == path)
             continue;
@@ -1036,9 +1031,10 @@ void LocalFilesView::FileRowsIntoCategory(const std::vector<SoundDragRow>& rows,
         record.soundClass = path.cls;
         record.category = path.category;
         record.subcategory = path.subCategory;
-        if (!host_.UpdateCatalogFile(record) && theCatalogDb->Unreachable())
-            break;
+        records.push_back(std::move(record));
     }
+    if (read && !records.empty())
+        host_.UpdateCatalogFiles(records);
     busy_ = keep_ = false;
     // The kept items that the rows left empty go now.
     for (const Path& from : left)
@@ -1085,27 +1081,24 @@ void LocalFilesView::MoveCategory(QTreeWidgetItem* source, QTreeWidgetItem* targ
     }
 
     if (theSoundCategoryTree.FileCount(oldPath.cls, oldPath.category, oldPath.subCategory) > 0) {
-        const std::vector<int> ids = FilesOfPath(oldPath);
-        const int total = static_cast<int>(ids.size());
-        int hit = 0;
-        for (int id : ids) {
-            ++hit;
-            SoundFileObj record;
-            if (!theCatalogDb->GetFileById(id, record)) {
-                if (theCatalogDb->Unreachable())
-                    break; // the server went away: the rest stays as it was
-                continue;
+        // The files move in one change, all or none; the pumps run before it, never while
+        // the catalog holds the change open.
+        std::vector<SoundFileObj> records;
+        if (FilesOfPath(oldPath, records)) {
+            const int total = static_cast<int>(records.size());
+            int hit = 0;
+            for (SoundFileObj& record : records) {
+                ++hit;
+                record.soundClass = newPath.cls;
+                record.category = newPath.category;
+                if (!categoryToClass)
+                    record.subcategory = newPath.subCategory;
+                host_.SetStatusText(
+                    QString::asprintf("Updating file %d of %d", hit, total).toStdString());
+                for (int step = 0; step < kPumpSteps; ++step)
+                    AppUtil::PumpMessages(host_.PumpWindow());
             }
-            record.soundClass = newPath.cls;
-            record.category = newPath.category;
-            if (!categoryToClass)
-                record.subcategory = newPath.subCategory;
-            if (!host_.UpdateCatalogFile(record) && theCatalogDb->Unreachable())
-                break;
-            host_.SetStatusText(
-                QString::asprintf("Updating file %d of %d", hit, total).toStdString());
-            for (int step = 0; step < kPumpSteps; ++step)
-                AppUtil::PumpMessages(host_.PumpWindow());
+            host_.UpdateCatalogFiles(records);
         }
         host_.SetStatusText({});
         // A created item emptied by the move has moved with its files.

@@ -144,8 +144,9 @@ private:
     void Relabel(QTreeWidgetItem* item, int count);
     bool SiblingNamed(const QTreeWidgetItem* parent, const std::string& name,
                       const QTreeWidgetItem* except) const;
-    // The ids of the catalogued files filed exactly under the path, one per file.
-    std::vector<int> FilesOfPath(const Path& path);
+    // The catalogued files filed exactly under the path, one record per file; false when the
+    // catalog could not be read (the reason has been shown).
+    bool FilesOfPath(const Path& path, std::vector<SoundFileObj>& files);
     // The controller's shown selection follows a renamed or moved node.
     void FollowShown(const Path& oldPath, const Path& newPath);
     bool ForwardToResults(QEvent* event);

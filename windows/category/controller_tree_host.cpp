@@ -17,8 +17,8 @@ void ControllerTreeHost::OpenTextSearch(const std::string& keywords) {
         theController->OpenTextSearch(keywords);
 }
 
-bool ControllerTreeHost::UpdateCatalogFile(SoundFileObj& record) {
-    return theController && theController->UpdateCatalogFile(record, nullptr);
+bool ControllerTreeHost::UpdateCatalogFiles(std::vector<SoundFileObj>& records) {
+    return theController && theController->UpdateCatalogFiles(records);
 }
 
 void ControllerTreeHost::ApplyCatalogChanges() {

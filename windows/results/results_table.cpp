@@ -128,8 +128,8 @@ bool IsPermutation(const std::vector<int>& order) {
 
 class ControllerTabularServices final : public TabularResultsServices {
 public:
-    bool RemoveCatalogFile(const SoundFileObj& file) override {
-        return theController != nullptr && theController->RemoveCatalogFile(file);
+    bool RemoveCatalogFiles(const std::vector<SoundFileObj>& files) override {
+        return theController != nullptr && theController->RemoveCatalogFiles(files);
     }
     void ApplyCatalogChanges() override {
         if (theController != nullptr)
@@ -988,25 +988,18 @@ void TabularHeaderCtrl::RemoveSelectedRows() {
         if (Selected(entry) && seen.insert(entry.file.path).second)
             files.push_back(entry.file);
     }
+    // All of them leave in one change or none does; a refusal has told the user why, and
+    // every row stays.
+    if (!services.RemoveCatalogFiles(files) || !owner || owner->List() != list)
+        return;
     bool removedAny = false;
-    std::string kept;
     for (const SoundFileObj& file : files) {
-        if (!services.RemoveCatalogFile(file)) {
-            kept += "\n" + file.path; // the row stays: its file is still catalogued
-            continue;
-        }
         if (!mainList && list->RemoveRow(file, false) >= 0)
             removedAny = true;
     }
-    if (owner && owner->List() == list) {
-        if (!mainList && removedAny)
-            list->Refresh(-1);
-        services.ApplyCatalogChanges();
-    }
-    if (!kept.empty())
-        ShowMessageBox(owner ? owner->window() : nullptr,
-                       "These sounds could not be removed from MyTambrel:" + kept,
-                       "Remove from MyTambrel", MessageButtons::Ok, MessageIcon::Exclamation);
+    if (!mainList && removedAny)
+        list->Refresh(-1);
+    services.ApplyCatalogChanges();
 }
 
 std::unique_ptr<QMimeData> TabularHeaderCtrl::BuildRowDrag() const {

@@ -93,8 +93,9 @@ TabularPopupMenu TabularPopupMenuFor(int listKind, int selectedRows);
 class TabularResultsServices {
 public:
     virtual ~TabularResultsServices() = default;
-    // The record's file leaves the catalog; false when it could not (already reported).
-    virtual bool RemoveCatalogFile(const SoundFileObj& file) = 0;
+    // The records' files leave the catalog, all of them or, when that fails, none; false
+    // when none left (already reported).
+    virtual bool RemoveCatalogFiles(const std::vector<SoundFileObj>& files) = 0;
     virtual void ApplyCatalogChanges() = 0;
     virtual void ShowManageWindow(SoundFileListObj* list) = 0;
     virtual bool ColorWaveforms() const = 0;

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "tests/app/shell/controller_fixtures.h"
 #include "tests/app/shell/shell_stand_ins.h"
 #include "tests/audio/engine/hand_clock_fixture.h"
+#include "tests/collection/db/failing_calls.h"
 #include "tests/support/sox_files.h"
 
 namespace {
@@ -454,6 +456,53 @@ TEST_P(ControllerCatalogTest, AFailedAddChangesNoCountAndQueuesNothing) {
     EXPECT_FALSE(controller_->AddCatalogFile(file, Normal()));
     EXPECT_EQ(theSoundCategoryTree.FileCount(1, "Animals", "Dogs"), animals);
     EXPECT_EQ(controller_->ChangeQueue().Count(), 0);
+}
+
+// An edit whose look-up of the stored file fails cannot tell what it would replace: it
+// changes nothing and says so, and never counts as done. Counting an add in without counting
+// the replaced entry out, or a removal as done, would leave the counts off the catalog.
+TEST_P(ControllerCatalogTest, AnEditWhoseLookUpFailsChangesNothingAndIsNotDone) {
+    SoundFileObj file = Stored("dog.wav", "Animals");
+    ASSERT_TRUE(controller_->AddCatalogFile(file, Normal()));
+    const int animals = theSoundCategoryTree.FileCount(1, "Animals", "Dogs");
+    const std::string before = Snapshot();
+    controller_->ApplyCatalogChanges();
+    shown().clear();
+    struct Case {
+        const char* what;
+        std::function<bool()> edit;
+    };
+    const Case cases[] = {
+        {"add",
+         [&] {
+             SoundFileObj moved = file;
+             moved.category = "Vehicles";
+             return controller_->AddCatalogFile(moved, Normal());
+         }},
+        {"update",
+         [&] {
+             SoundFileObj moved = file;
+             moved.category = "Vehicles";
+             return controller_->UpdateCatalogFile(moved, nullptr);
+         }},
+        {"remove", [&] { return controller_->RemoveCatalogFile(file); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown().clear();
+        {
+            FailingCalls failing;
+            failing.FailOnce("FROM AUDIO_FILE WHERE FILE_NAME");
+            EXPECT_FALSE(c.edit());
+            EXPECT_EQ(failing.Failed(), 1);
+        }
+        EXPECT_EQ(shown(), std::vector<std::string>{FailingCalls::kRefused});
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(theSoundCategoryTree.FileCount(1, "Animals", "Dogs"), animals);
+        EXPECT_EQ(theSoundCategoryTree.FileCount(1, "Vehicles", "Dogs"), 0);
+        EXPECT_EQ(controller_->ChangeQueue().Count(), 0);
+    }
+    ASSERT_TRUE(controller_->RemoveCatalogFile(file));
 }
 
 TEST_P(ControllerCatalogTest, ACategoryShowsItsFilesIgnoringCaseAndFollowsReFiling) {

@@ -86,6 +86,36 @@ int CatalogTest::GenreCount(const std::string& genre) {
     return CountRows("SELECT GENCOUNT FROM GENREGISTER WHERE GENRE = " + Quote(genre));
 }
 
+std::string CatalogTest::Snapshot() {
+    const char* queries[] = {
+        "SELECT FILE_ID || '|' || FILE_NAME || '|' || FILE_SAMPLE_RATE || '|' || FILE_KEY || '|' "
+        "|| FILE_BPM || '|' || INT4 || '|' || TEXT0 || '|' || TEXT1 || '|' || TEXT2 || '|' || "
+        "TEXT3 || '|' || TEXT8 || '|' || INDEX_DATE FROM AUDIO_FILE ORDER BY FILE_ID",
+        "SELECT FILE_ID || '|' || SOUND_SAMPLE_RATE || '|' || SOUND_DURATION || '|' || SOUND_BPM "
+        "|| '|' || SOUND_KEY FROM SOUND ORDER BY FILE_ID, SOUND_SAMPLE_RATE",
+        "SELECT FILE_ID || '|' || TEXT_FIELD || '|' || WORD_STEM FROM TERM ORDER BY FILE_ID, "
+        "TEXT_FIELD, WORD_STEM",
+        "SELECT SUPERCAT || '|' || CAT || '|' || SUBCAT || '|' || CATCOUNT FROM CATREGISTER "
+        "ORDER BY SUPERCAT, CAT, SUBCAT",
+        "SELECT GENRE || '|' || GENCOUNT FROM GENREGISTER ORDER BY GENRE",
+    };
+    std::string text;
+    for (const char* sql : queries) {
+        char value[DB_TEXT_COLUMN];
+        SQLLEN ind;
+        DB_error err = DB_select(
+            h, sql, nullptr, [&] { return DB_bind_text_column(h, 1, value, &ind); },
+            [&](bool*) {
+                text += DB_column_text(value, ind) + "\n";
+                return DB_error();
+            });
+        err = DB_finish(h, std::move(err));
+        EXPECT_FALSE(err) << sql << ": " << *err;
+        text += "--\n";
+    }
+    return text;
+}
+
 std::unique_ptr<DB_file_sounds> MakeFile(const std::string& path, int variants, int supercat,
                                          const std::string& cat, const std::string& subcat,
                                          const std::string& genre) {

@@ -25,6 +25,9 @@ protected:
     // CATREGISTER count of one key, GENREGISTER count of one genre; -1 when there is no row.
     int CatCount(int supercat, const std::string& cat, const std::string& subcat);
     int GenreCount(const std::string& genre);
+    // Every row of the five catalog tables as text, in a fixed order: two snapshots are equal
+    // exactly when the catalog holds the same files, sounds, words and counts.
+    std::string Snapshot();
 
     DB_handle* h = nullptr;
     std::string dsn;

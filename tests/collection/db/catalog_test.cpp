@@ -391,3 +391,92 @@ TEST_P(CatalogWriteTest, AReplacementCutAtAnyCallLeavesTheStoredFileWhole) {
         EXPECT_TRUE(replaced);
     }
 }
+
+// A change of several files is one transaction: cut at any of its calls, by a refusing driver
+// or a server that went away, it leaves every file, sound, word and count as it was, and the
+// rows handed in keep the ids they came with.
+TEST_P(CatalogWriteTest, AChangeOfSeveralFilesCutAtAnyCallLeavesEveryFileAsItWas) {
+    const char* names[] = {"a.wav", "b.wav", "c.wav"};
+    enum Change { kRefile, kRemove };
+    for (Change change : {kRefile, kRemove}) {
+        for (const char* error : {FailingCalls::kRefused, FailingCalls::kLost}) {
+            const std::string folder = std::string("/s/") +
+                                       (change == kRefile ? "refile" : "remove") + "-" +
+                                       (error == FailingCalls::kLost ? "lost" : "refused") + "/";
+            std::vector<int32_t> ids;
+            for (const char* name : names) {
+                auto fs = MakeFile(folder + name, 2, 1, "Birds", "Songbirds", "Nature");
+                ids.push_back(Index(h, *fs));
+            }
+            const std::string before = Snapshot();
+            bool done = false;
+            int k = 1;
+            for (; k < 400 && !done; ++k) {
+                SCOPED_TRACE(folder + ", call " + std::to_string(k));
+                std::vector<std::unique_ptr<DB_file_sounds>> rows;
+                std::vector<DB_file_sounds*> files;
+                for (std::size_t i = 0; i < ids.size(); ++i) {
+                    rows.push_back(MakeFile(folder + names[i], 3, 2, "Birds", "Singers", "Rock"));
+                    rows.back()->file->fileId = ids[i];
+                    files.push_back(rows.back().get());
+                }
+                DB_error err;
+                {
+                    FailingCalls failing;
+                    failing.FailOnce("", k, error);
+                    err = change == kRefile ? DB_index_files(h, files, {0, 0, 0})
+                                            : DB_unindex_files(h, {ids[0], ids[2]});
+                    done = failing.Failed() == 0;
+                }
+                if (done) {
+                    EXPECT_FALSE(err) << *err;
+                    break;
+                }
+                ASSERT_TRUE(err);
+                EXPECT_EQ(*err, error);
+                ASSERT_EQ(Snapshot(), before);
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    EXPECT_EQ(rows[i]->file->fileId, ids[i]);
+                    for (const auto& sound : rows[i]->sounds)
+                        EXPECT_EQ(sound->fileId, 0);
+                }
+            }
+            EXPECT_TRUE(done);
+            // Each file's statements were cut in turn, the last file's and the commit too.
+            EXPECT_GT(k, change == kRefile ? 30 : 10);
+            EXPECT_NE(Snapshot(), before);
+            if (change == kRefile) {
+                EXPECT_EQ(CatCount(1, "Birds", "Songbirds"), -1);
+                EXPECT_EQ(CatCount(2, "Birds", "Singers"), 3);
+            } else {
+                EXPECT_EQ(CatCount(1, "Birds", "Songbirds"), 1);
+            }
+            Exec("DELETE FROM TERM");
+            Exec("DELETE FROM SOUND");
+            Exec("DELETE FROM AUDIO_FILE");
+            ASSERT_FALSE(DB_build_shadow_tables(h, 1));
+        }
+    }
+}
+
+TEST_P(CatalogWriteTest, AChangeOfSeveralFilesChecksEveryFileFirst) {
+    auto stored = MakeFile("/s/a.wav", 1);
+    const int32_t id = Index(h, *stored);
+    const std::string before = Snapshot();
+    auto good = MakeFile("/s/a.wav", 1);
+    good->file->fileId = id;
+    auto empty = MakeFile("/s/b.wav", 1);
+    empty->sounds.clear();
+    // A file the layer would refuse stops the whole change before the first statement.
+    EXPECT_EQ(*DB_index_files(h, {good.get(), empty.get()}, {0, 0}),
+              "invalid argument to DB_index_files");
+    EXPECT_EQ(*DB_index_files(h, {good.get()}, {0, 0}), "invalid argument to DB_index_files");
+    EXPECT_EQ(*DB_index_files(h, {good.get()}, {1024}), "invalid argument to DB_index_files");
+    EXPECT_EQ(*DB_unindex_files(h, {id, 0}), "invalid argument to DB_unindex_files");
+    EXPECT_EQ(Snapshot(), before);
+    // Nothing to change is no error, and ids that name nothing are passed over.
+    EXPECT_FALSE(DB_index_files(h, {}, {}));
+    EXPECT_FALSE(DB_unindex_files(h, {}));
+    EXPECT_FALSE(DB_unindex_files(h, {id + 100}));
+    EXPECT_EQ(Snapshot(), before);
+}

@@ -108,3 +108,41 @@ TEST_P(ConnectionTest, TextAndBinaryParameterLimits) {
     ASSERT_TRUE(sound);
     EXPECT_EQ(sound->data.size(), 500u);
 }
+
+// Which driver texts mean that the server went away: the connection states, and the general
+// state HY000 only with the words psqlODBC uses for a lost connection.
+TEST(ConnectionLost, TheStateOrTheDriversWordsTell) {
+    struct Case {
+        const char* text;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"[08S01][0]server closed the connection unexpectedly", true},
+        {"[08001][101]could not connect to server: Connection refused", true},
+        {"[57P01][7]FATAL: terminating connection due to administrator command", true},
+        {"[57P03][7]the database system is starting up", true},
+        {"[HY000][26]server closed the connection unexpectedly\n\tThis probably means the "
+         "server terminated abnormally\n\tbefore or while processing the request.\n",
+         true},
+        {"[HY000][7]FATAL:  terminating connection due to administrator command;\nError while "
+         "preparing parameters",
+         true},
+        {"[HY000][1]Internal SAVEPOINT failed", true},
+        {"[HY000][35]could not send data to server: Broken pipe", true},
+        {"[HY000][35]no connection to the server\n", true},
+        // Other failures under HY000, and the same words under another state, are not.
+        {"[HY000][1]refused by the test", false},
+        {"[HY000][7]ERROR: duplicate key value violates unique constraint", false},
+        {"[HY000][1]disk I/O error", false},
+        {"[42P01][7]ERROR: relation \"sound\" does not exist; server closed the connection "
+         "unexpectedly",
+         false},
+        {"[23505][7]no connection to the server", false},
+        {"server closed the connection unexpectedly", false},
+        {"invalid argument to DB_index", false},
+        {"[HY000]", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DB_is_connection_lost(c.text), c.lost) << c.text;
+}

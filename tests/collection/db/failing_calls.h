@@ -22,13 +22,15 @@ public:
     FailingCalls(const FailingCalls&) = delete;
     FailingCalls& operator=(const FailingCalls&) = delete;
 
-    // The n-th call containing `piece` fails once with `error`.
-    void FailOnce(std::string piece, int nth = 1, std::string error = kRefused) {
-        rules_.push_back({std::move(piece), nth, std::move(error), false, 0});
+    // The n-th call containing `piece` fails once with `error`; with `after`, counted from
+    // the first call containing `after` on (a write's commit, not the reads' before it).
+    void FailOnce(std::string piece, int nth = 1, std::string error = kRefused,
+                  std::string after = {}) {
+        rules_.push_back({std::move(piece), nth, std::move(error), false, 0, std::move(after)});
     }
     // From the n-th call containing `piece` on, every call fails with `error` until Clear.
     void FailFrom(std::string piece, int nth = 1, std::string error = kLost) {
-        rules_.push_back({std::move(piece), nth, std::move(error), true, 0});
+        rules_.push_back({std::move(piece), nth, std::move(error), true, 0, {}});
     }
     // Lets every call through again; the calls seen are kept.
     void Clear() {
@@ -46,6 +48,7 @@ private:
         std::string error;
         bool sticky;
         int seen;
+        std::string after; // emptied once such a call came
     };
 
     DB_error Answer(const char* call) {
@@ -55,7 +58,10 @@ private:
             return failing_;
         }
         for (Rule& rule : rules_) {
-            if (calls_.back().find(rule.piece) == std::string::npos || rule.seen >= rule.nth)
+            if (!rule.after.empty() && calls_.back().find(rule.after) != std::string::npos)
+                rule.after.clear();
+            if (!rule.after.empty() || calls_.back().find(rule.piece) == std::string::npos ||
+                rule.seen >= rule.nth)
                 continue;
             if (++rule.seen == rule.nth) {
                 ++failed_;

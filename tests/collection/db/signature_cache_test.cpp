@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ protected:
     // The same, in place of the stored file `replacing` when that is above 0, as the editor
     // and the metadata update store a file again.
     DB_error StoreRandomFile(DB_handle* handle, int n, int32_t replacing) {
+        auto fs = RandomFile(n, replacing);
+        return DB_index(handle, fs.get(), 0);
+    }
+    std::unique_ptr<DB_file_sounds> RandomFile(int n, int32_t replacing) {
         auto fs = MakeFile("/random/f" + std::to_string(n) + ".wav", 1);
         DB_file& f = *fs->file;
         f.fileId = replacing;
@@ -61,7 +66,7 @@ protected:
             s->data = {1, 2, 3};
             fs->sounds.push_back(std::move(s));
         }
-        return DB_index(handle, fs.get(), 0);
+        return fs;
     }
 
     SoundSignature Target() {
@@ -278,6 +283,66 @@ TEST_P(SignatureCacheTest, StoringAPathAgainReplacesItsHeldSignatures) {
         }
         ExpectAllSoundsHeld();
     }
+}
+
+// A change of several files at once (a category renamed, rows removed together) is one
+// transaction: the held signatures follow it once it is committed, and not at all when it is
+// cut anywhere.
+TEST_P(SignatureCacheTest, AChangeOfSeveralFilesIsHeldOnlyOnceCommitted) {
+    std::vector<int> stored;
+    for (int n = 0; n < 40; ++n) {
+        AddRandomFile(h, n);
+        stored.push_back(n);
+    }
+    ExpectSameAnswers(h, 10);
+    ASSERT_TRUE(h->signatures->Loaded());
+    int cuts = 0;
+    for (int step = 0; step < 40; ++step) {
+        SCOPED_TRACE(step);
+        std::vector<int> picked;
+        while (picked.size() < 3) {
+            const int n = stored[static_cast<std::size_t>(Pick(0, int(stored.size()) - 1))];
+            if (std::find(picked.begin(), picked.end(), n) == picked.end())
+                picked.push_back(n);
+        }
+        std::vector<int32_t> ids;
+        for (int n : picked)
+            ids.push_back(Lookup(n));
+        const bool removing = stored.size() > 12 && Pick(0, 3) == 0;
+        std::vector<std::unique_ptr<DB_file_sounds>> rows;
+        std::vector<DB_file_sounds*> files;
+        for (std::size_t i = 0; i < picked.size() && !removing; ++i) {
+            rows.push_back(RandomFile(picked[i], ids[i]));
+            files.push_back(rows.back().get());
+        }
+        DB_error err;
+        bool cut = false;
+        {
+            FailingCalls failing;
+            if (Pick(0, 1) == 0)
+                failing.FailOnce("", Pick(1, 40));
+            err = removing ? DB_unindex_files(h, ids)
+                           : DB_index_files(h, files, std::vector<int>(files.size(), 0));
+            cut = failing.Failed() > 0;
+        }
+        if (cut) {
+            ++cuts;
+            EXPECT_TRUE(err);
+            for (std::size_t i = 0; i < picked.size(); ++i)
+                EXPECT_EQ(Lookup(picked[i]), ids[i]);
+        } else {
+            ASSERT_FALSE(err) << *err;
+            for (std::size_t i = 0; i < picked.size(); ++i)
+                EXPECT_NE(Lookup(picked[i]), ids[i]);
+            if (removing)
+                for (int n : picked)
+                    stored.erase(std::find(stored.begin(), stored.end(), n));
+        }
+        ExpectSameAnswers(h, 4);
+        ASSERT_FALSE(HasFatalFailure());
+        ExpectAllSoundsHeld();
+    }
+    EXPECT_GT(cuts, 5);
 }
 
 // Loaded a few rows per statement, the rows of every slice and none twice: files of one to

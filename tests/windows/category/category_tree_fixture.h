@@ -60,9 +60,11 @@ public:
         real.ShowCategory(cls, category, subCategory, redraw);
     }
     void OpenTextSearch(const std::string& keywords) override { searches.push_back(keywords); }
-    bool UpdateCatalogFile(SoundFileObj& record) override {
-        updated.push_back(record.path.substr(record.path.find_last_of('/') + 1));
-        return real.UpdateCatalogFile(record);
+    bool UpdateCatalogFiles(std::vector<SoundFileObj>& records) override {
+        for (const SoundFileObj& record : records)
+            updated.push_back(record.path.substr(record.path.find_last_of('/') + 1));
+        ++updateCalls;
+        return real.UpdateCatalogFiles(records);
     }
     void ApplyCatalogChanges() override {
         ++applied;
@@ -87,6 +89,7 @@ public:
     std::vector<std::string> shown;
     std::vector<std::string> searches;
     std::vector<std::string> updated;
+    int updateCalls = 0; // each is one change, all or nothing
     std::vector<std::string> busyTips;
     std::vector<std::string> statusTexts;
     int applied = 0;

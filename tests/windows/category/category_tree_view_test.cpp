@@ -12,19 +12,21 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QTreeWidgetItemIterator>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "collection/search_criteria.h"
+#include "tests/collection/db/failing_calls.h"
 #include "tests/windows/category/category_tree_fixture.h"
 #include "tests/windows/results/results_test_support.h"
-#include "windows/results/table_and_cards.h"
 #include "windows/results/sound_drag.h"
+#include "windows/results/table_and_cards.h"
 
 namespace {
 
@@ -779,7 +781,8 @@ TEST_P(LocalFilesViewTest, AMoveTheCatalogRefusesKeepsTheListWhereTheFilesAre) {
     };
     const Case cases[] = {
         {"'/sounds/a.wav', '/sounds/b.wav'", "1/Animals/Dog", "Dog (2)", {"a.wav", "b.wav"}},
-        {"'/sounds/b.wav'", "1/Birds/Dog", "Dog (1)", {"b.wav"}},
+        // The files move together or not at all.
+        {"'/sounds/b.wav'", "1/Animals/Dog", "Dog (2)", {"a.wav", "b.wav"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
@@ -793,7 +796,9 @@ TEST_P(LocalFilesViewTest, AMoveTheCatalogRefusesKeepsTheListWhereTheFilesAre) {
         Drop(Item(1, "Birds"), *view_->CategoryDragData(Item(1, "Animals", "Dog")));
         Exec("DROP TRIGGER refuse");
 
-        EXPECT_FALSE(refusals.empty());
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_NE(refusals[0].find("\n\nNothing was changed in MyTambrel."), std::string::npos)
+            << refusals[0];
         EXPECT_EQ(Filed("a.wav"), c.a);
         EXPECT_EQ(Filed("b.wav"), "1/Animals/Dog");
         ASSERT_NE(Item(1, "Animals", "Dog"), nullptr);
@@ -931,6 +936,109 @@ TEST_P(LocalFilesViewTest, TheWheelOverTheTreeScrollsTheMainTableAndCards) {
     host_->presentation = nullptr;
     // The tree itself did not move.
     EXPECT_EQ(view_->verticalScrollBar()->value(), 0);
+}
+
+// The in-place rename as the user makes it: a click on the item, F2, the new name typed and
+// Return. Cut half-way by the catalog, it changes nothing: neither the catalog nor the tree's
+// labels and counts, and one message says so. Let through, the same rename goes in whole.
+TEST_P(LocalFilesViewTest, ARenameCutHalfWayChangesNothingAndTheSameRenameThenGoesIn) {
+    StartWithSample();
+    SetCatalogMessageHook([](const char* text) { refusals.push_back(text); });
+    refusals.clear();
+    QWindow* window = view_->windowHandle();
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      view_->viewport()->mapTo(view_.get(), Centre(Item(1, "Animals"))));
+    ASSERT_EQ(view_->SelectedItem(), Item(1, "Animals"));
+    auto renameTo = [&](const char* name) {
+        QTest::keyClick(window, Qt::Key_F2);
+        QLineEdit* editor = view_->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->hasFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const char* c = name; *c != '\0'; ++c)
+            QTest::keyClick(window, *c);
+        EXPECT_EQ(editor->text().toStdString(), name);
+        QTest::keyClick(window, Qt::Key_Return);
+        // The rename runs once the editor has closed.
+        QTRY_VERIFY(view_->viewport()->findChild<QLineEdit*>() == nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(view_->IsBusy());
+    };
+    const std::string catalog = Snapshot();
+    {
+        FailingCalls failing;
+        failing.FailOnce("INSERT INTO AUDIO_FILE", 2); // after the first file's rows
+        renameTo("Beasts");
+        EXPECT_EQ(failing.Failed(), 1);
+    }
+    EXPECT_EQ(Snapshot(), catalog);
+    EXPECT_EQ(Tree(), kSampleTree);
+    EXPECT_EQ(theSoundCategoryTree.FileCount(1, "Animals", {}), 3);
+    EXPECT_EQ(theSoundCategoryTree.FileCount(1, "Beasts", {}), 0);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0],
+              std::string(FailingCalls::kRefused) + "\n\nNothing was changed in MyTambrel.");
+    EXPECT_EQ(controller_->ShownCategory(), "Animals");
+
+    renameTo("Beasts");
+    EXPECT_EQ(refusals.size(), 1u);
+    for (const char* name : {"a.wav", "b.wav"})
+        EXPECT_EQ(Filed(name), "1/Beasts/Dog") << name;
+    EXPECT_EQ(Filed("c.wav"), "1/Beasts/");
+    EXPECT_EQ(Item(1, "Animals")->text(0), "animals (1)"); // only the other spelling is left
+    ASSERT_NE(Item(1, "Beasts"), nullptr);
+    EXPECT_EQ(Item(1, "Beasts")->text(0), "Beasts (3)");
+    EXPECT_EQ(Item(1, "Beasts", "Dog")->text(0), "Dog (2)");
+    EXPECT_EQ(controller_->ShownCategory(), "Beasts");
+}
+
+// Every change of several files the tree makes (a node removed, a node moved by a drop, rows
+// dropped on a node) is one change: cut between two files' writes, or at its commit, it leaves
+// the catalog, the counts and the tree as they were, with one message saying so.
+TEST_P(LocalFilesViewTest, EveryChangeOfSeveralFilesIsWholeOrNothing) {
+    StartWithSample();
+    SetCatalogMessageHook([](const char* text) { refusals.push_back(text); });
+    seams_.boxAnswer = MessageAnswer::Yes;
+    const auto rows = RowsData({{"a.wav", 44100}, {"b.wav", 44100}, {"c.wav", 44100}});
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"remove a sub-category",
+         [&] { view_->RunCommand(LocalFilesView::kRemoveSubCategory, Item(1, "Animals", "Dog")); }},
+        {"remove a category",
+         [&] { view_->RunCommand(LocalFilesView::kRemoveCategory, Item(1, "Animals")); }},
+        {"move a sub-category",
+         [&] { Drop(Item(1, "Birds"), *view_->CategoryDragData(Item(1, "Animals", "Dog"))); }},
+        {"move a category to a class",
+         [&] { Drop(Item(2), *view_->CategoryDragData(Item(1, "Animals"))); }},
+        {"drop rows", [&] { Drop(Item(1, "Birds", "Owl"), *rows); }},
+    };
+    const std::string catalog = Snapshot();
+    for (const Case& c : cases) {
+        for (const char* cut : {"INSERT INTO AUDIO_FILE", "COMMIT"}) {
+            SCOPED_TRACE(std::string(c.what) + ", cut at " + cut);
+            refusals.clear();
+            {
+                FailingCalls failing;
+                // The second file's first row, or the change's commit after its writes.
+                if (std::string(cut) == "COMMIT")
+                    failing.FailOnce(cut, 1, FailingCalls::kRefused, "INSERT INTO");
+                else
+                    failing.FailOnce(cut, 2);
+                c.act();
+                EXPECT_EQ(failing.Failed(), 1);
+            }
+            EXPECT_EQ(Snapshot(), catalog);
+            EXPECT_EQ(Tree(), kSampleTree);
+            EXPECT_EQ(theSoundCategoryTree.FileCount(1, "Animals", "Dog"), 2);
+            ASSERT_EQ(refusals.size(), 1u);
+            EXPECT_EQ(refusals[0], std::string(FailingCalls::kRefused) +
+                                       "\n\nNothing was changed in MyTambrel.");
+            EXPECT_FALSE(view_->IsBusy());
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalog, LocalFilesViewTest, testing::Values(Engine::SQLite), EngineName);

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "collection/db/catalog.h"
+#include "tests/collection/db/failing_calls.h"
 
 namespace {
 
@@ -61,9 +62,7 @@ TEST_P(IndexerBoxTest, RowsAreAddedChangedRemovedAndSkippedAsTheyAsk) {
 
     RunUpdate();
     EXPECT_THAT(controller_.calls,
-                ElementsAre("remove plain.wav", "add plain.wav", "remove pitched.wav",
-                            "add pitched.wav", "remove gone.wav", "add gone.wav", "remove kept.wav",
-                            "add kept.wav"));
+                ElementsAre("add plain.wav", "add pitched.wav", "add gone.wav", "add kept.wav"));
     EXPECT_EQ(Row(0).state, CatalogUpdateItem::kInCatalog);
     EXPECT_EQ(Row(1).state, CatalogUpdateItem::kWithVariants);
     EXPECT_GT(catalog_->GetSoundCount(Row(1).record.path), 1);
@@ -307,7 +306,8 @@ TEST_P(IndexerBoxTest, AFailedReCatalogueKeepsTheStoredEntry) {
     row.allVariations = true;
     row.edited = true;
     RunUpdate();
-    EXPECT_THAT(controller_.calls, ElementsAre("remove dog.wav", "add dog.wav", "add dog.wav"));
+    // Stored in place of the old entry in one change: nothing to put back.
+    EXPECT_THAT(controller_.calls, ElementsAre("add dog.wav"));
     EXPECT_EQ(row.state, CatalogUpdateItem::kError);
     EXPECT_EQ(row.GetColumnText(CatalogUpdateItem::kStatus), IndexerTaskObj::kAddFailed);
     EXPECT_FALSE(shown().empty());
@@ -316,6 +316,37 @@ TEST_P(IndexerBoxTest, AFailedReCatalogueKeepsTheStoredEntry) {
     EXPECT_EQ(stored.description, "first take");
     EXPECT_EQ(catalog_->GetSoundCount(row.record.path), 1);
     EXPECT_EQ(window_.statusTexts.back(), "Update Completed: 1 file could not be updated");
+}
+
+// Another pitch choice stores the file again in place of its entry. Cut between the new
+// entry's rows, by a refusal or a lost server, it leaves the stored entry exactly as it was
+// (its id too), and the row says that the file could not be added.
+TEST_P(IndexerBoxTest, AReCatalogueCutBetweenItsRowsLeavesTheStoredEntryAsItWas) {
+    CatalogUpdateItem& row = AddRow(Wave("dog.wav", 1, 16000));
+    RunUpdate();
+    ASSERT_EQ(row.state, CatalogUpdateItem::kInCatalog);
+    const std::string before = Snapshot();
+    for (const char* error : {FailingCalls::kRefused, FailingCalls::kLost}) {
+        SCOPED_TRACE(error);
+        shown().clear();
+        row.allVariations = !row.allVariations;
+        row.edited = true;
+        {
+            FailingCalls failing;
+            failing.FailOnce("INSERT INTO SOUND", 1, error);
+            RunUpdate();
+            EXPECT_EQ(failing.Failed(), 1);
+        }
+        EXPECT_THAT(controller_.calls, ElementsAre("add dog.wav"));
+        EXPECT_EQ(row.state, CatalogUpdateItem::kError);
+        EXPECT_EQ(row.GetColumnText(CatalogUpdateItem::kStatus), IndexerTaskObj::kAddFailed);
+        EXPECT_EQ(Snapshot(), before);
+        ASSERT_EQ(shown().size(), 1u);
+        if (error == FailingCalls::kLost)
+            EXPECT_NE(shown()[0].find("changed nothing in MyTambrel"), std::string::npos);
+        else
+            EXPECT_EQ(shown()[0], error);
+    }
 }
 
 TEST_P(IndexerBoxTest, AnEmptyTableStartsNoUpdate) {

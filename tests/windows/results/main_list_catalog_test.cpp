@@ -16,6 +16,7 @@
 #include "tests/app/fake_ui_seams.h"
 #include "tests/app/main_list_factory.h"
 #include "tests/collection/db/catalog_fixture.h"
+#include "tests/collection/db/failing_calls.h"
 #include "tests/windows/results/results_test_support.h"
 #include "windows/category/category_tree_view.h"
 #include "windows/category/controller_tree_host.h"
@@ -184,6 +185,63 @@ TEST_P(MainListFollowsCatalog, RemovingEveryRowRemovesEveryFileAFileSavedAsAnoth
     EXPECT_TRUE(Shown().empty());
     EXPECT_EQ(theSoundCategoryTree.FileCount(1, "Bells", {}), 0);
     EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), "MyTambrel (1)");
+    EXPECT_TRUE(catalogMessages.empty()) << catalogMessages.front();
+}
+
+// Rows removed together leave the catalog together: a removal cut between two files keeps
+// every file, its row and the tree's count, with the catalog's one message; pressed again, it
+// removes them all.
+TEST_P(MainListFollowsCatalog, ARemovalOfSeveralRowsCutHalfWayKeepsThemAll) {
+    for (const char* name : {"bell_a.wav", "bell_b.wav", "bell_c.wav"})
+        Add(name, "Bells");
+    Add("rain.wav", "Rain");
+    Start();
+    Choose("Bells");
+    const std::set<std::string> bells{"bell_a.wav", "bell_b.wav", "bell_c.wav"};
+    ASSERT_EQ(Shown(), bells);
+    const std::string catalogBefore = Snapshot();
+
+    QWidget* top = wnd->window();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    const int description = Table().VisibleIndexOf(kColDescription);
+    const QPoint cell = Table().visualRect(Table().model()->index(0, description)).center();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                      Table().viewport()->mapTo(top, cell));
+    QTest::keyClick(top->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    FakeUiSeams seams;
+    seams.boxAnswer = MessageAnswer::Yes;
+    for (const char* cut : {"DELETE FROM AUDIO_FILE", "COMMIT"}) {
+        SCOPED_TRACE(cut);
+        catalogMessages.clear();
+        seams.boxes.clear();
+        {
+            FailingCalls failing;
+            if (std::string(cut) == "COMMIT")
+                failing.FailOnce(cut, 1, FailingCalls::kRefused, "DELETE FROM");
+            else
+                failing.FailOnce(cut, 2);
+            QTest::keyClick(top->windowHandle(), Qt::Key_Delete);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(failing.Failed(), 1);
+        }
+        EXPECT_EQ(seams.boxes.size(), 1u); // the question, and no box of the table's own
+        ASSERT_EQ(catalogMessages.size(), 1u);
+        EXPECT_EQ(catalogMessages[0],
+                  std::string(FailingCalls::kRefused) + "\n\nNothing was changed in MyTambrel.");
+        EXPECT_EQ(Snapshot(), catalogBefore);
+        EXPECT_EQ(Shown(), bells);
+        EXPECT_EQ(Label("Bells"), "Bells (3)");
+        EXPECT_EQ(theSoundCategoryTree.FileCount(1, "Bells", {}), 3);
+    }
+
+    catalogMessages.clear();
+    QTest::keyClick(top->windowHandle(), Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Stored({"bell_a.wav", "bell_b.wav", "bell_c.wav", "rain.wav"}),
+              std::set<std::string>{"rain.wav"});
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(theSoundCategoryTree.FileCount(1, "Bells", {}), 0);
     EXPECT_TRUE(catalogMessages.empty()) << catalogMessages.front();
 }
 

@@ -495,8 +495,9 @@ TEST_F(TabularResults, RemovalLeavesRowsWhoseFileStaysOrThatTheControllerKeeps) 
     Add(3, "/snd/c.wav");
     FakeUiSeams seams;
     seams.boxAnswer = MessageAnswer::Yes;
-    // The catalog refuses one file: its row stays, the other goes, and a box names the file
-    // left behind. Delete is pressed on the table as the user presses it.
+    // The catalog refuses one file: the files leave together or not at all, so every row
+    // stays, and the table adds no box to the catalog's own. Delete is pressed on the table as
+    // the user presses it.
     tableServices.refuse = {3};
     Select({0, 2});
     QWidget* top = wnd->window();
@@ -506,20 +507,28 @@ TEST_F(TabularResults, RemovalLeavesRowsWhoseFileStaysOrThatTheControllerKeeps) 
     QTest::keyClick(top->windowHandle(), Qt::Key_Delete);
     QCoreApplication::processEvents();
     EXPECT_EQ(tableServices.removed, (std::vector<int>{3, 1}));
-    ASSERT_EQ(seams.boxes.size(), 2u);
-    EXPECT_EQ(seams.boxes[1].text, "These sounds could not be removed from MyTambrel:\n/snd/c.wav");
-    EXPECT_EQ(seams.boxes[1].icon, MessageIcon::Exclamation);
-    ASSERT_EQ(list->Count(), 2);
+    EXPECT_EQ(seams.boxes.size(), 1u); // the question
+    EXPECT_EQ(list->Count(), 3);
+    EXPECT_EQ(Table().rowCount(), 3);
+    EXPECT_EQ(tableServices.applied, 0);
+
+    // Taken, both rows go.
+    tableServices.refuse.clear();
+    tableServices.removed.clear();
+    Select({0, 2});
+    QTest::keyClick(top->windowHandle(), Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tableServices.removed, (std::vector<int>{3, 1}));
+    EXPECT_EQ(seams.boxes.size(), 2u);
+    ASSERT_EQ(list->Count(), 1);
     EXPECT_EQ(list->Entry(0).file.fileId, 2);
-    EXPECT_EQ(list->Entry(1).file.fileId, 3);
-    EXPECT_EQ(Table().rowCount(), 2);
+    EXPECT_EQ(Table().rowCount(), 1);
     EXPECT_EQ(tableServices.applied, 1);
     // The main window's list is kept in step by the controller, not here.
     tableServices.mainList = list.get();
-    tableServices.refuse.clear();
     Select({0});
     Strip().RunCommand(kCmdRemove);
-    EXPECT_EQ(list->Count(), 2);
+    EXPECT_EQ(list->Count(), 1);
     EXPECT_EQ(tableServices.applied, 2);
 }
 

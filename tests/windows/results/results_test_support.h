@@ -43,14 +43,17 @@ public:
     int similarSearches = 0;
 };
 
-// Removes from a set of catalogued file ids; a file listed in refuse cannot be removed.
+// Removes from a set of catalogued file ids, all or none as the catalog does: a removal
+// that names a file listed in refuse removes nothing.
 class RecordingTabularServices : public TabularResultsServices {
 public:
-    bool RemoveCatalogFile(const SoundFileObj& file) override {
-        removed.push_back(file.fileId);
-        for (int id : refuse)
-            if (id == file.fileId)
-                return false;
+    bool RemoveCatalogFiles(const std::vector<SoundFileObj>& files) override {
+        for (const SoundFileObj& file : files)
+            removed.push_back(file.fileId);
+        for (const SoundFileObj& file : files)
+            for (int id : refuse)
+                if (id == file.fileId)
+                    return false;
         return true;
     }
     void ApplyCatalogChanges() override { ++applied; }
