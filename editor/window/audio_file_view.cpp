@@ -482,9 +482,7 @@ void AudioFileView::KindChosen() {
 }
 
 int AudioFileView::SoundRows() const {
-    if (theCatalogDb == nullptr || box_->record.path.empty())
-        return 0;
-    return theCatalogDb->GetSoundCount(box_->record.path);
+    return box_->StoredSoundRows(box_->record.path);
 }
 
 void AudioFileView::ShowRecord(const SoundFileObj& record, int semitones) {
@@ -545,6 +543,10 @@ bool AudioFileView::FieldsChanged(const SoundFileObj& record) const {
 
 bool AudioFileView::PitchVariationsChecked() const {
     return pitchVariations_->isChecked();
+}
+
+void AudioFileView::SetPitchVariationsChecked(bool checked) {
+    pitchVariations_->setChecked(checked);
 }
 
 double AudioFileView::SliderShift() const {

@@ -65,6 +65,11 @@ public:
     // The search for sounds like the selection (or the whole file).
     void FindSimilar();
 
+    // The number of sound rows MyTambrel holds for the path (0: none). When the catalog cannot
+    // be read the last answer for the path stands: a failed call must not make the window
+    // forget the file's entry, or a later save its pitch variants.
+    int StoredSoundRows(const std::string& path);
+
     // The progress callback of long work: the user data is the box.
     static bool OnProgress(void* box, const char* text, int percent);
 
@@ -79,6 +84,9 @@ public:
     bool modified = false;
     // The file has an entry in MyTambrel (the title says so; Remove needs it).
     bool inCollection = false;
+    // The catalog could not be read when the file was opened: the record is the file header's,
+    // the title claims nothing, and the entry is read again before anything is stored.
+    bool catalogUnread = false;
     int semitones = 0;
     // Shared by every box: new1.wav, new2.wav, ...
     static int newFileCounter;
@@ -94,5 +102,13 @@ private:
     // Asks whether to save unsaved changes and saves on Yes; false on Cancel or a failed save.
     bool AskAboutChanges();
 
+    // Reads the entry of a file opened while the catalog could not be read: the fields the
+    // user changed meanwhile stay, the others show the stored ones. False while the catalog
+    // still cannot be read.
+    bool ReadUnreadEntry();
+
     bool closeAgreed_ = false; // AskClose agreed: the next Close asks nothing
+    // The last sound-row count the catalog gave, and for which path.
+    int storedSounds_ = 0;
+    std::string storedSoundsPath_;
 };
