@@ -249,11 +249,10 @@ void IndexerTaskObj::OnNotice(int notice, std::unique_ptr<NoticeData> data) {
         case IndexerNotice::kRowDone:
             // A row the catalog could not be read for would replace the stored entry with
             // what it guessed: it is left out and keeps its text.
-            if (item.CatalogUnread()) {
+            if (item.CatalogUnread())
                 box_->OnRowDone(report->row, item.record.errorText);
-                break;
-            }
-            box_->OnRowDone(report->row, ApplyRow(item, *report));
+            else
+                box_->OnRowDone(report->row, ApplyRow(item, *report));
             // Every further row would fail the same way: the run stops at the first.
             if (theCatalogDb != nullptr && theCatalogDb->Unreachable() && box_ != nullptr)
                 box_->OnCatalogUnreachable();

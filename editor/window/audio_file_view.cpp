@@ -536,7 +536,8 @@ bool AudioFileView::FieldsChanged(const SoundFileObj& record) const {
     ReadFields(fields);
     if (!fields.IsEqual(record))
         return true;
-    const int rows = SoundRows();
+    // As the window last read it: the close question must not need a server that is gone.
+    const int rows = box_->KnownSoundRows(box_->record.path);
     const bool checked = pitchVariations_->isChecked();
     return (rows == 1 && checked) || (rows > 1 && !checked);
 }

@@ -661,6 +661,8 @@ void PropertyBoxObj::RemoveFromCollection() {
     if (removed) {
         catalogued = false;
         inCollection = false;
+        if (storedSoundsPath_ == record.path)
+            storedSounds_ = 0;
     }
     UpdateTitle();
     if (theController != nullptr)

@@ -69,6 +69,12 @@ public:
     // be read the last answer for the path stands: a failed call must not make the window
     // forget the file's entry, or a later save its pitch variants.
     int StoredSoundRows(const std::string& path);
+    // The count StoredSoundRows last had for the path, without asking the catalog (0 when it
+    // has none): what closing compares the pitch variations box with, so that a close never
+    // needs the catalog.
+    int KnownSoundRows(const std::string& path) const {
+        return path == storedSoundsPath_ ? storedSounds_ : 0;
+    }
 
     // The progress callback of long work: the user data is the box.
     static bool OnProgress(void* box, const char* text, int percent);

@@ -464,8 +464,9 @@ TEST_P(ManageServerLoss, FilesListedWhileTheServerIsDownKeepTheirEntries) {
     for (int r = 0; r < 3; ++r)
         EXPECT_EQ(Mark(r), CatalogFileListCtrl::kNoMark) << r;
 
-    // Still down at Start Updating: nothing is written, and the rows say why.
-    EXPECT_EQ(PressUpdate(), "Update Completed: 3 files could not be updated");
+    // Still down at Start Updating: the update stops at its first row, nothing is written,
+    // and the rows say why.
+    EXPECT_EQ(PressUpdate(), "Update Stopped after 1 of 3 files: 1 file could not be updated");
     ExpectUnread(3);
 
     LoseServer(false);
