@@ -157,8 +157,8 @@ void IndexerTaskObj::Run() {
         const bool longOrVariants = row.record.duration > kQuietMilliseconds || row.allVariations;
         // A row the catalog could not be read for goes through unanalysed, to be counted
         // as not updated.
-        const bool needsNothing = !row.unread && !row.edited && row.keep == inCatalog &&
-                                  row.allVariations == hasVariants;
+        const bool needsNothing =
+            !row.unread && !row.edited && row.keep == inCatalog && row.allVariations == hasVariants;
         // The last row always goes through: its notice ends the update.
         if (needsNothing && row_ != count - 1)
             continue;

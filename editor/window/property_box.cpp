@@ -693,9 +693,8 @@ namespace {
 void TakeChangedFields(const SoundFileObj& shown, const SoundFileObj& typed, SoundFileObj& to) {
     const struct {
         std::string SoundFileObj::*text;
-    } texts[] = {{&SoundFileObj::description}, {&SoundFileObj::source},
-                 {&SoundFileObj::copyright},   {&SoundFileObj::notes},
-                 {&SoundFileObj::link},        {&SoundFileObj::genre}};
+    } texts[] = {{&SoundFileObj::description}, {&SoundFileObj::source}, {&SoundFileObj::copyright},
+                 {&SoundFileObj::notes},       {&SoundFileObj::link},   {&SoundFileObj::genre}};
     for (const auto& field : texts)
         if (shown.*field.text != typed.*field.text)
             to.*field.text = typed.*field.text;

@@ -199,8 +199,7 @@ TEST_P(CatalogUpdateItemRowsTest, ARowTheCatalogCouldNotReadIsReadAgainLater) {
         {"a record whose sounds cannot be counted",
          failing("FROM SOUND WHERE FILE_ID", [&] { return new CatalogUpdateItem(several); }),
          "In MyTambrel", "Animals", true},
-        {"a row following a change it cannot count",
-         Make([&](FailingCalls& calls) {
+        {"a row following a change it cannot count", Make([&](FailingCalls& calls) {
              auto item = std::make_unique<CatalogUpdateItem>(several.path);
              calls.FailFrom("FROM SOUND WHERE FILE_ID", 1, FailingCalls::kRefused);
              SoundFileObj changed = several;
@@ -209,8 +208,7 @@ TEST_P(CatalogUpdateItemRowsTest, ARowTheCatalogCouldNotReadIsReadAgainLater) {
              return item;
          }),
          "In MyTambrel", "Animals", true},
-        {"a row taking an import it cannot count",
-         Make([&](FailingCalls& calls) {
+        {"a row taking an import it cannot count", Make([&](FailingCalls& calls) {
              auto item = std::make_unique<CatalogUpdateItem>(several.path);
              calls.FailFrom("FROM SOUND WHERE FILE_ID", 1, FailingCalls::kRefused);
              SoundFileObj imported = several;
@@ -229,13 +227,15 @@ TEST_P(CatalogUpdateItemRowsTest, ARowTheCatalogCouldNotReadIsReadAgainLater) {
         std::unique_ptr<CatalogUpdateItem> item = c.make(calls);
         EXPECT_TRUE(item->CatalogUnread());
         EXPECT_EQ(item->state, CatalogUpdateItem::kError);
-        EXPECT_EQ(item->GetColumnText(CatalogUpdateItem::kStatus), "Could not be read from MyTambrel");
+        EXPECT_EQ(item->GetColumnText(CatalogUpdateItem::kStatus),
+                  "Could not be read from MyTambrel");
         EXPECT_EQ(item->GetStatusImage(), 3);
         EXPECT_FALSE(shown.empty()); // the catalog said why
         // Still unreadable: the row stays as it was.
         EXPECT_EQ(item->ReadCatalogAgain(), CatalogLookup::Unknown);
         EXPECT_TRUE(item->CatalogUnread());
-        EXPECT_EQ(item->GetColumnText(CatalogUpdateItem::kStatus), "Could not be read from MyTambrel");
+        EXPECT_EQ(item->GetColumnText(CatalogUpdateItem::kStatus),
+                  "Could not be read from MyTambrel");
         item->SetColumnText(CatalogUpdateItem::kDescription, "typed meanwhile");
 
         calls.Clear();

@@ -2,13 +2,13 @@
 // search window and an unchanged editor are open), so the program quits without a box, its
 // windows and then its catalog closed as the program's globals close them.
 #include "app/app_controller.h"
+#include "app/commands.h"
 #include "app/main_frame.h"
 #include "collection/audio_file_util.h"
+#include "editor/window/property_box.h"
 #include "tests/app/fake_ui_seams.h"
 #include "tests/app/indexer_stand_ins.h"
 #include "tests/app/shell/shell_stand_ins.h"
-#include "app/commands.h"
-#include "editor/window/property_box.h"
 #include "windows/category/controller_tree_host.h"
 #include "windows/manage/indexer_box.h"
 #include "windows/manage/manage_window.h"
@@ -124,7 +124,8 @@ TEST_P(ExitWhileServerDown, FileExitQuitsWithoutABox) {
     frame_->activateWindow();
     QApplication::setActiveWindow(frame_.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()))
-        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString()
+                                         : "none");
     ASSERT_TRUE(shown().empty()) << shown().front();
 
     LoseServer(true);

@@ -18,8 +18,8 @@
 #include "tests/app/indexer_stand_ins.h"
 #include "tests/app/shell/controller_fixtures.h"
 #include "tests/app/shell/shell_stand_ins.h"
-#include "tests/collection/db/failing_calls.h"
 #include "tests/audio/engine/hand_clock_fixture.h"
+#include "tests/collection/db/failing_calls.h"
 #include "tests/support/sox_files.h"
 
 namespace {

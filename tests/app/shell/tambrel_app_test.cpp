@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTest>
-#include <QWidget>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

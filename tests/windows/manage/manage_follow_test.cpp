@@ -14,11 +14,11 @@
 #include "windows/results/sound_drag.h"
 
 #include <QFileSystemWatcher>
-#include <QMimeData>
-#include <QUrl>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
@@ -441,8 +441,7 @@ protected:
         QPushButton& button = frame_->UpdateButton();
         EXPECT_TRUE(button.isEnabled());
         Click(&button, button.rect().center());
-        EXPECT_TRUE(
-            PumpUntil([&] { return !Box()->IsRunning() && !Box()->Task().IsRunning(); }));
+        EXPECT_TRUE(PumpUntil([&] { return !Box()->IsRunning() && !Box()->Task().IsRunning(); }));
         return frame_->StatusText().toStdString();
     }
 };
@@ -515,8 +514,7 @@ TEST_P(ManageUnreadCatalog, EveryWayOfListingAFileTheCatalogCannotReadKeepsItsEn
     };
     const Way ways[] = {
         {"Enter in the file list", lookUp, [&] { AddFolder(folder_.Path("sounds/ways/")); }},
-        {"files dropped on the table", lookUp,
-         [&] { frame_->ListView().DropData(*uris(paths)); }},
+        {"files dropped on the table", lookUp, [&] { frame_->ListView().DropData(*uris(paths)); }},
         {"a folder dropped on the table", lookUp,
          [&] { frame_->ListView().DropData(*uris({folder_.Path("sounds/ways")})); }},
         {"rows dragged from a result list", lookUp,
