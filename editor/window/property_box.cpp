@@ -246,6 +246,11 @@ bool PropertyBoxObj::OpenFile(const std::string& path) {
         }
         return false;
     }
+    if (catalogUnread) {
+        // The fields as shown now: those that differ at the next read were the user's.
+        unreadShown_ = record;
+        frame->View()->ReadFields(unreadShown_);
+    }
     frame->View()->UpdateButtons(true);
     UpdateTitle();
     ShowOpenTips();
@@ -636,10 +641,13 @@ void PropertyBoxObj::SaveToCollection(bool pitchVariations) {
             catalogued = true;
             inCollection = true;
         } else if (theCatalogDb != nullptr) {
-            // What the window knew stands where the catalog cannot tell.
+            // What the window knew stands where the catalog cannot tell, for the file it knew
+            // it of (a Save As goes to another one).
             const CatalogLookup found = theCatalogDb->FindFile(record.path);
             if (found != CatalogLookup::Unknown)
                 inCollection = found == CatalogLookup::Found;
+            else
+                inCollection = inCollection && storedSoundsPath_ == record.path;
         } else {
             inCollection = false;
         }
@@ -730,7 +738,7 @@ bool PropertyBoxObj::ReadUnreadEntry() {
     view->ReadFields(typed);
     const bool ticked = view->PitchVariationsChecked();
     SoundFileObj fields = stored;
-    TakeChangedFields(record, typed, fields);
+    TakeChangedFields(unreadShown_, typed, fields);
     record = stored;
     inCollection = true;
     catalogued = !modified && openMode == kUnchanged;

@@ -114,6 +114,8 @@ private:
     bool ReadUnreadEntry();
 
     bool closeAgreed_ = false; // AskClose agreed: the next Close asks nothing
+    // The fields of a file opened while its entry could not be read, as they were shown.
+    SoundFileObj unreadShown_;
     // The last sound-row count the catalog gave, and for which path.
     int storedSounds_ = 0;
     std::string storedSoundsPath_;
