@@ -584,7 +584,10 @@ bool AppController::OpenFile(const std::string& path) {
     EditorBoxLink* raw = box.get();
     editorBoxes_.push_back(std::move(box));
     SoundFileObj stored;
-    const bool ok = theCatalogDb != nullptr && theCatalogDb->GetFileByPath(path, stored)
+    // Where the catalog cannot tell, the editor opens the file and reads its entry again
+    // before it stores anything.
+    const bool ok = theCatalogDb != nullptr &&
+                            theCatalogDb->ReadFileByPath(path, stored) == CatalogLookup::Found
                         ? raw->OpenRecord(stored, 0)
                         : raw->OpenFile(path);
     if (!ok)
@@ -614,10 +617,16 @@ bool AppController::OpenRecordInEditor(const SoundFileObj& record, const SoundVa
     editorBoxes_.push_back(std::move(box));
     bool ok = false;
     SoundFileObj stored;
+    const CatalogLookup found = remote || theCatalogDb == nullptr
+                                    ? CatalogLookup::NotFound
+                                    : theCatalogDb->ReadFileByPath(record.path, stored);
     if (remote)
         ok = raw->OpenRemoteRecord(record, semitones);
-    else if (theCatalogDb != nullptr && theCatalogDb->GetFileByPath(record.path, stored))
+    else if (found == CatalogLookup::Found)
         ok = raw->OpenRecord(stored, semitones);
+    else if (found == CatalogLookup::Unknown && record.fileId > 0)
+        // A hit of a list the catalog gave: its record is the entry as last read.
+        ok = raw->OpenRecord(record, semitones);
     else
         ok = raw->OpenFile(record.path);
     if (!ok)

@@ -196,6 +196,7 @@ bool BuildMetadataImportList(const std::string& path, SoundFileListObj& list,
         SoundVariantObj variant;
         file.path = read->fileName;
         bool found = false;
+        bool unread = false;
         if (whole) {
             auto it = stored.find(read->fileName);
             if (it != stored.end()) {
@@ -203,13 +204,16 @@ bool BuildMetadataImportList(const std::string& path, SoundFileListObj& list,
                 variant = it->second.variant;
                 found = true;
             }
-        } else if (theCatalogDb && theCatalogDb->GetFileByPath(read->fileName, file)) {
-            theCatalogDb->GetSoundOfFile(file.fileId, file.sampleRate, variant);
-            found = true;
+        } else if (theCatalogDb) {
+            const CatalogLookup lookup = theCatalogDb->ReadFileByPath(read->fileName, file);
+            found = lookup == CatalogLookup::Found;
+            unread = lookup == CatalogLookup::Unknown;
+            if (found)
+                theCatalogDb->GetSoundOfFile(file.fileId, file.sampleRate, variant);
         }
-        // Without the catalog every file would look new: the import stops here, the loss
+        // Without the catalog every file would look new: the import stops here, the reason
         // told once.
-        if (theCatalogDb && theCatalogDb->Unreachable()) {
+        if (unread || (theCatalogDb && theCatalogDb->Unreachable())) {
             list.Clear();
             return false;
         }

@@ -1,6 +1,7 @@
 #include "app/tambrel_app.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -174,7 +175,9 @@ void ShowCatalogMessageBox(const char* text) {
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
     ++openCatalogBoxes;
-    ShowMessageBox(nullptr, text, {}, MessageButtons::Ok, MessageIcon::Exclamation);
+    // Over the window the user pressed in: the catalog does not know which window asked.
+    ShowMessageBox(QApplication::activeWindow(), text, {}, MessageButtons::Ok,
+                   MessageIcon::Exclamation);
     --openCatalogBoxes;
 }
 

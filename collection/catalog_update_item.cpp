@@ -31,17 +31,29 @@ void CutTexts(SoundFileObj& record) {
         *text = CutText(*text, kCatalogTextBytes);
 }
 
+// The metadata columns, which an update stores and the catalog can change elsewhere.
+constexpr int kMetadataColumns[] = {
+    CatalogUpdateItem::kDescription, CatalogUpdateItem::kClass,     CatalogUpdateItem::kCategory,
+    CatalogUpdateItem::kSubCategory, CatalogUpdateItem::kGenre,     CatalogUpdateItem::kKey,
+    CatalogUpdateItem::kTempo,       CatalogUpdateItem::kLoop,      CatalogUpdateItem::kSource,
+    CatalogUpdateItem::kCopyright,   CatalogUpdateItem::kNotes,     CatalogUpdateItem::kLink,
+};
+
 } // namespace
 
 CatalogUpdateItem::CatalogUpdateItem(const std::string& path) {
-    if (theCatalogDb != nullptr && theCatalogDb->GetFileByPath(path, record)) {
+    const CatalogLookup found = theCatalogDb != nullptr ? theCatalogDb->ReadFileByPath(path, record)
+                                                        : CatalogLookup::NotFound;
+    if (found == CatalogLookup::Found) {
         SetStateFromCatalog();
     } else {
         AudioFileUtil::ReadFileInfo(path, record);
         CutTexts(record);
         state = kNotInCatalog;
+        if (found == CatalogLookup::Unknown)
+            MarkUnread(kReadRecord);
     }
-    if (!record.errorText.empty())
+    if (!CatalogUnread() && !record.errorText.empty())
         state = kError;
     allVariations = state == kWithVariants;
 }
@@ -63,7 +75,63 @@ int StateOfSounds(int sounds) {
 } // namespace
 
 void CatalogUpdateItem::SetStateFromCatalog() {
-    state = StateOfSounds(theCatalogDb != nullptr ? theCatalogDb->GetSoundCount(record.path) : 0);
+    int sounds = 0;
+    const CatalogLookup found = theCatalogDb != nullptr
+                                    ? theCatalogDb->ReadSoundCount(record.path, sounds)
+                                    : CatalogLookup::NotFound;
+    if (found == CatalogLookup::Unknown) {
+        MarkUnread(kReadCount);
+        return;
+    }
+    state = StateOfSounds(found == CatalogLookup::Found ? sounds : 0);
+}
+
+void CatalogUpdateItem::MarkUnread(Unread what) {
+    if (!CatalogUnread())
+        fileError_ = record.errorText;
+    unread_ = what;
+    state = kError;
+    record.errorText = kUnreadText;
+}
+
+CatalogLookup CatalogUpdateItem::ReadCatalogAgain() {
+    if (!CatalogUnread())
+        return InCatalog() ? CatalogLookup::Found : CatalogLookup::NotFound;
+    SoundFileObj next;
+    CatalogLookup found = CatalogLookup::Found;
+    if (unread_ == kReadRecord) {
+        found = theCatalogDb != nullptr ? theCatalogDb->ReadFileByPath(record.path, next)
+                                        : CatalogLookup::NotFound;
+        if (found == CatalogLookup::Unknown)
+            return found;
+        if (found == CatalogLookup::NotFound) {
+            next = SoundFileObj();
+            AudioFileUtil::ReadFileInfo(record.path, next);
+        }
+        for (int column : kMetadataColumns)
+            if (userColumns_ & (1u << column))
+                CopyColumn(column, record, next);
+    } else {
+        // Only the count was missing: the record is the stored one, or the user's.
+        next = record;
+        next.errorText = fileError_;
+    }
+    int sounds = 0;
+    if (found == CatalogLookup::Found) {
+        found = theCatalogDb != nullptr ? theCatalogDb->ReadSoundCount(next.path, sounds)
+                                        : CatalogLookup::NotFound;
+        if (found == CatalogLookup::Unknown)
+            return found; // the row stays as it was: nothing half read
+    }
+    record = std::move(next);
+    unread_ = kReadNothing;
+    fileError_.clear();
+    state = StateOfSounds(found == CatalogLookup::Found ? sounds : 0);
+    if (!InCatalog() && !record.errorText.empty())
+        state = kError;
+    if (!(userColumns_ & (1u << kPitch)))
+        allVariations = state == kWithVariants;
+    return found;
 }
 
 void CatalogUpdateItem::FollowStoredPitches() {
@@ -120,18 +188,6 @@ void CatalogUpdateItem::SetColumnText(int column, const std::string& text) {
         userColumns_ |= 1u << column;
 }
 
-namespace {
-
-// The metadata columns, which an update stores and the catalog can change elsewhere.
-constexpr int kMetadataColumns[] = {
-    CatalogUpdateItem::kDescription, CatalogUpdateItem::kClass,     CatalogUpdateItem::kCategory,
-    CatalogUpdateItem::kSubCategory, CatalogUpdateItem::kGenre,     CatalogUpdateItem::kKey,
-    CatalogUpdateItem::kTempo,       CatalogUpdateItem::kLoop,      CatalogUpdateItem::kSource,
-    CatalogUpdateItem::kCopyright,   CatalogUpdateItem::kNotes,     CatalogUpdateItem::kLink,
-};
-
-} // namespace
-
 void CatalogUpdateItem::CopyColumn(int column, const SoundFileObj& from, SoundFileObj& to) {
     switch (column) {
     case kDescription:
@@ -177,6 +233,18 @@ void CatalogUpdateItem::CopyColumn(int column, const SoundFileObj& from, SoundFi
 
 bool CatalogUpdateItem::FollowCatalog(const SoundFileObj& stored, bool present) {
     if (!present) {
+        if (CatalogUnread()) {
+            // Now the catalog has told: the file is not there. A record read from the header
+            // is what a row of a file outside the catalog shows.
+            if (unread_ == kReadCount)
+                record.errorText.clear();
+            else
+                record.errorText = fileError_;
+            unread_ = kReadNothing;
+            fileError_.clear();
+            state = record.errorText.empty() ? kNotInCatalog : kError;
+            return true;
+        }
         if (!InCatalog())
             return false;
         state = kNotInCatalog;
@@ -185,14 +253,24 @@ bool CatalogUpdateItem::FollowCatalog(const SoundFileObj& stored, bool present) 
     // The row's own update stored just this record: nothing to follow.
     if (InCatalog() && record.IsEqual(stored))
         return false;
-    const int sounds = theCatalogDb != nullptr ? theCatalogDb->GetSoundCount(stored.path) : 1;
     SoundFileObj next = stored;
     next.errorText.clear();
     for (int column : kMetadataColumns)
         if (userColumns_ & (1u << column))
             CopyColumn(column, record, next);
     record = std::move(next);
-    state = StateOfSounds(sounds);
+    unread_ = kReadNothing;
+    fileError_.clear();
+    int sounds = 0;
+    const CatalogLookup found = theCatalogDb != nullptr
+                                    ? theCatalogDb->ReadSoundCount(record.path, sounds)
+                                    : CatalogLookup::Found;
+    if (found == CatalogLookup::Unknown) {
+        MarkUnread(kReadCount);
+        return true;
+    }
+    // Without a catalog to ask, the stored record stands for one sound.
+    state = StateOfSounds(theCatalogDb == nullptr ? 1 : found == CatalogLookup::Found ? sounds : 0);
     FollowStoredPitches();
     return true;
 }
@@ -208,9 +286,14 @@ bool CatalogUpdateItem::TakeImported(const SoundFileObj& imported) {
             changed = true;
         }
     }
+    if (CatalogUnread()) {
+        // The import is a new chance to read what the catalog could not tell.
+        ReadCatalogAgain();
+        return changed;
+    }
     const bool wasError = state == kError;
     SetStateFromCatalog();
-    if (wasError && !record.errorText.empty() && !InCatalog())
+    if (wasError && !CatalogUnread() && !record.errorText.empty() && !InCatalog())
         state = kError; // the file still cannot be read
     FollowStoredPitches();
     return changed;

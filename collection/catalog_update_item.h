@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "collection/catalog_lookup.h"
 #include "collection/sound_file.h"
 
 // One row of the "Manage MyTambrel" update table: a file, what the user wants done with it
@@ -34,12 +35,24 @@ struct CatalogUpdateItem {
         kColumnCount
     };
 
+    // The row's text while the catalog could not tell what it holds of the file.
+    static constexpr const char* kUnreadText = "Could not be read from MyTambrel";
+
     CatalogUpdateItem() = default;
     // From the catalog when it holds the path, else from the file's header (no samples are
-    // read).
+    // read). A catalog that cannot be read leaves the row unread (CatalogUnread).
     explicit CatalogUpdateItem(const std::string& path);
     // A copy of the record, with its state from the catalog's count of its sounds.
     explicit CatalogUpdateItem(const SoundFileObj& file);
+
+    // The catalog could not be read when the row was made or last followed it: the row is in
+    // error with kUnreadText, its texts or its state may not be the catalog's, and it must not
+    // be stored as it stands (it would replace the stored entry with what the header says).
+    bool CatalogUnread() const { return unread_ != kReadNothing; }
+    // Reads again what the catalog could not tell before; the cells the user changed keep their
+    // texts, and an unchanged pitch choice follows the stored sounds. Unknown: the catalog still
+    // cannot be read and the row is as it was; otherwise the row is whole again.
+    CatalogLookup ReadCatalogAgain();
 
     std::string GetColumnText(int column) const;
     // Stores an edited cell, trimmed of surrounding white space and cut to what the catalog
@@ -72,11 +85,21 @@ struct CatalogUpdateItem {
     SoundFileObj record;
 
 private:
+    // What a row that could not be read must read again: its whole record (made from the
+    // header), or only the count of its sounds.
+    enum Unread { kReadNothing, kReadCount, kReadRecord };
+
+    // The state from the catalog's count of the record's sounds; a count that cannot be read
+    // leaves the row unread.
     void SetStateFromCatalog();
+    void MarkUnread(Unread what);
     void FollowStoredPitches();
     void StoreColumnText(int column, const std::string& text);
     // Copies the texts of one metadata column from another record.
     static void CopyColumn(int column, const SoundFileObj& from, SoundFileObj& to);
 
     unsigned userColumns_ = 0;
+    Unread unread_ = kReadNothing;
+    // The record's own error text, shown again once the row is read.
+    std::string fileError_;
 };

@@ -30,8 +30,10 @@ bool IndexerTaskObj::StartUpdate(IndexerBoxLink& box) {
     box_ = &box;
     rows_.clear();
     rows_.reserve(box.Items().size());
-    for (const auto& item : box.Items())
+    for (const auto& item : box.Items()) {
         rows_.push_back({item->edited, item->keep, item->allVariations, item->state, item->record});
+        rows_.back().unread = item->CatalogUnread();
+    }
     row_ = 0;
     percent_ = 0;
     Start();
@@ -60,7 +62,8 @@ bool IndexerTaskObj::NeedsAnalysis(const Row& row) {
     const bool inCatalog = row.state == CatalogUpdateItem::kInCatalog ||
                            row.state == CatalogUpdateItem::kWithVariants;
     const bool hasVariants = row.state == CatalogUpdateItem::kWithVariants;
-    return row.keep && (row.changedOnDisk || !(row.allVariations == hasVariants && inCatalog));
+    return row.keep && !row.unread &&
+           (row.changedOnDisk || !(row.allVariations == hasVariants && inCatalog));
 }
 
 bool IndexerTaskObj::ChangedOnDisk(const SoundFileObj& record) {
@@ -151,8 +154,10 @@ void IndexerTaskObj::Run() {
                                row.state == CatalogUpdateItem::kWithVariants;
         const bool hasVariants = row.state == CatalogUpdateItem::kWithVariants;
         const bool longOrVariants = row.record.duration > kQuietMilliseconds || row.allVariations;
+        // A row the catalog could not be read for goes through unanalysed, to be counted
+        // as not updated.
         const bool needsNothing =
-            !row.edited && row.keep == inCatalog && row.allVariations == hasVariants;
+            !row.unread && !row.edited && row.keep == inCatalog && row.allVariations == hasVariants;
         // The last row always goes through: its notice ends the update.
         if (needsNothing && row_ != count - 1)
             continue;
@@ -241,7 +246,12 @@ void IndexerTaskObj::OnNotice(int notice, std::unique_ptr<NoticeData> data) {
             box_->OnRowDone(report->row, report->errorText);
             break;
         case IndexerNotice::kRowDone:
-            box_->OnRowDone(report->row, ApplyRow(item, *report));
+            // A row the catalog could not be read for would replace the stored entry with
+            // what it guessed: it is left out and keeps its text.
+            if (item.CatalogUnread())
+                box_->OnRowDone(report->row, item.record.errorText);
+            else
+                box_->OnRowDone(report->row, ApplyRow(item, *report));
             // Every further row would fail the same way: the run stops at the first.
             if (theCatalogDb != nullptr && theCatalogDb->Unreachable() && box_ != nullptr)
                 box_->OnCatalogUnreachable();

@@ -68,6 +68,8 @@ private:
         // The file is no longer what the catalog holds (another size or format): its sound
         // is analysed again rather than its old properties stored.
         bool changedOnDisk = false;
+        // The catalog could not be read for the row: nothing of it is analysed or written.
+        bool unread = false;
     };
 
     struct Analysis;

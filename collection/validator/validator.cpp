@@ -12,6 +12,7 @@
 #include "audio/sound_signature.h"
 #include "collection/audio_file_util.h"
 #include "collection/catalog_db.h"
+#include "collection/catalog_update_item.h"
 #include "collection/search_criteria.h"
 
 namespace {
@@ -121,8 +122,12 @@ bool Validator::TryRelocate(SoundFileObj& record, const std::string& candidate,
         message = "Cannot open file";
         return false;
     }
-    if (theCatalogDb != nullptr && theCatalogDb->IsInCatalog(candidate)) {
-        message = "Already contained in MyTambrel";
+    // A catalog that cannot tell whether it holds the candidate must not be given it.
+    const CatalogLookup held =
+        theCatalogDb != nullptr ? theCatalogDb->FindFile(candidate) : CatalogLookup::NotFound;
+    if (held != CatalogLookup::NotFound) {
+        message = held == CatalogLookup::Found ? "Already contained in MyTambrel"
+                                               : CatalogUpdateItem::kUnreadText;
         return false;
     }
     if (!ContentMatches(record, candidate)) {
@@ -157,9 +162,15 @@ std::string Validator::RecatalogFile(SoundFileObj& record) {
         return {};
     }
 
+    // The stored entry's pitch variations are kept: a count that could not be read must not
+    // pass for a single sound, which would store the file again without them.
+    int sounds = 0;
+    if (theCatalogDb != nullptr &&
+        theCatalogDb->ReadSoundCount(record.path, sounds) == CatalogLookup::Unknown)
+        return CatalogUpdateItem::kUnreadText;
     view_.ShowCurrentFile(true, "Recataloging " + record.path);
     view_.ShowReindexBar(true, 0);
-    const int mode = theCatalogDb != nullptr && theCatalogDb->GetSoundCount(record.path) > 1 ? 1 : 0;
+    const int mode = sounds > 1 ? 1 : 0;
     std::vector<SoundVariantObj> variants;
     ReindexProgress progress{&view_, this};
     const bool built = AudioFileUtil::BuildPitchVariants(*decoded.mixer, decoded.copy, variants,

@@ -488,9 +488,7 @@ void AudioFileView::KindChosen() {
 }
 
 int AudioFileView::SoundRows() const {
-    if (theCatalogDb == nullptr || box_->record.path.empty())
-        return 0;
-    return theCatalogDb->GetSoundCount(box_->record.path);
+    return box_->StoredSoundRows(box_->record.path);
 }
 
 void AudioFileView::ShowRecord(const SoundFileObj& record, int semitones) {
@@ -552,13 +550,18 @@ bool AudioFileView::FieldsChanged(const SoundFileObj& record) const {
     ReadFields(fields);
     if (!fields.IsEqual(shown))
         return true;
-    const int rows = SoundRows();
+    // As the window last read it: the close question must not need a server that is gone.
+    const int rows = box_->KnownSoundRows(box_->record.path);
     const bool checked = pitchVariations_->isChecked();
     return (rows == 1 && checked) || (rows > 1 && !checked);
 }
 
 bool AudioFileView::PitchVariationsChecked() const {
     return pitchVariations_->isChecked();
+}
+
+void AudioFileView::SetPitchVariationsChecked(bool checked) {
+    pitchVariations_->setChecked(checked);
 }
 
 double AudioFileView::SliderShift() const {

@@ -82,6 +82,7 @@ public:
     void ApplyPitch(double shift);
     double SliderShift() const;
     bool PitchVariationsChecked() const;
+    void SetPitchVariationsChecked(bool checked);
     // Sound rows the record's path has in MyTambrel.
     int SoundRows() const;
 

@@ -198,7 +198,12 @@ bool PropertyBoxObj::OpenFile(const std::string& path) {
     openMode = kUnchanged;
     remote = false;
     SoundFileObj stored;
-    inCollection = theCatalogDb != nullptr && theCatalogDb->GetFileByPath(path, stored);
+    const CatalogLookup found = theCatalogDb != nullptr ? theCatalogDb->ReadFileByPath(path, stored)
+                                                        : CatalogLookup::NotFound;
+    inCollection = found == CatalogLookup::Found;
+    // Opened as a file outside MyTambrel, a catalogued one would later be stored with what
+    // its header says: the entry is read again before anything is stored.
+    catalogUnread = found == CatalogLookup::Unknown;
     if (inCollection) {
         record = stored;
     } else {
@@ -241,6 +246,11 @@ bool PropertyBoxObj::OpenFile(const std::string& path) {
         }
         return false;
     }
+    if (catalogUnread) {
+        // The fields as shown now: those that differ at the next read were the user's.
+        unreadShown_ = record;
+        frame->View()->ReadFields(unreadShown_);
+    }
     frame->View()->UpdateButtons(true);
     UpdateTitle();
     ShowOpenTips();
@@ -253,6 +263,7 @@ bool PropertyBoxObj::OpenRecord(const SoundFileObj& stored, int shift) {
     semitones = shift;
     remote = false;
     inCollection = true;
+    catalogUnread = false;
     bool shown = app.Open(record.path);
     if (shown) {
         CreateWindow();
@@ -281,6 +292,7 @@ bool PropertyBoxObj::OpenRemoteRecord(const SoundFileObj& hit, int shift) {
     openMode = kNewFile;
     catalogued = false;
     inCollection = false;
+    catalogUnread = false;
     semitones = shift;
     record = hit;
     remote = true;
@@ -359,6 +371,7 @@ bool PropertyBoxObj::NewFile(int channels, int sampleRate, double seconds) {
     openMode = kNewFile;
     catalogued = false;
     inCollection = false;
+    catalogUnread = false;
     remote = false;
     ++newFileCounter;
     record = SoundFileObj();
@@ -421,7 +434,8 @@ std::string PropertyBoxObj::Title() const {
     const std::string star = modified ? "*" : "";
     if (remote)
         return name + star + " (remote file)";
-    if (openMode != kNewFile)
+    // Where the catalog could not tell, the title claims nothing.
+    if (openMode != kNewFile && !catalogUnread)
         return name + star + (inCollection ? " (in MyTambrel)" : " (not in MyTambrel)");
     return name + star;
 }
@@ -527,9 +541,12 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
         return false;
     AudioFileView* view = frame->View();
     frame->BeginBusy();
+    // Nothing goes into MyTambrel for a file whose entry still cannot be read: it would
+    // replace the entry with what the file's header says.
+    const bool canStore = !catalogUnread || ReadUnreadEntry();
     view->ReadFields(record);
     const bool pitchVariations = view->PitchVariationsChecked();
-    const int rows = theCatalogDb != nullptr ? theCatalogDb->GetSoundCount(path) : 0;
+    const int rows = StoredSoundRows(path);
     if (rows == 0 || AudioFileUtil::IsFileNewer(path, record.indexDate) ||
         (rows == 1 && pitchVariations) || (rows > 1 && !pitchVariations))
         catalogued = false;
@@ -587,8 +604,8 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
         view->SetFileName(path);
         openMode = kUnchanged;
     }
-    inCollection = true;
-    SaveToCollection(pitchVariations);
+    if (canStore)
+        SaveToCollection(pitchVariations);
     UpdateTitle();
     if (frame != nullptr) {
         frame->EndBusy();
@@ -601,7 +618,9 @@ void PropertyBoxObj::SaveToCollection(bool pitchVariations) {
     if (theController == nullptr)
         return;
     if (catalogued) {
-        theController->UpdateCatalogFile(record, nullptr);
+        // A failed store leaves the entry as it was, and the window as it knew it.
+        if (theController->UpdateCatalogFile(record, nullptr))
+            inCollection = true;
     } else if (app.ShownTrack() != nullptr && app.mixer != nullptr) {
         // The new entry is made whole before it replaces the old one: an analysis that
         // fails or is stopped leaves the file's entry as it was.
@@ -620,8 +639,17 @@ void PropertyBoxObj::SaveToCollection(bool pitchVariations) {
         if (ok) {
             record = entry;
             catalogued = true;
+            inCollection = true;
+        } else if (theCatalogDb != nullptr) {
+            // What the window knew stands where the catalog cannot tell, for the file it knew
+            // it of (a Save As goes to another one).
+            const CatalogLookup found = theCatalogDb->FindFile(record.path);
+            if (found != CatalogLookup::Unknown)
+                inCollection = found == CatalogLookup::Found;
+            else
+                inCollection = inCollection && storedSoundsPath_ == record.path;
         } else {
-            inCollection = theCatalogDb != nullptr && theCatalogDb->IsInCatalog(record.path);
+            inCollection = false;
         }
         if (frame != nullptr) {
             frame->View()->ShowRecord(record, 0);
@@ -634,13 +662,91 @@ void PropertyBoxObj::SaveToCollection(bool pitchVariations) {
 void PropertyBoxObj::RemoveFromCollection() {
     if (app.player != nullptr)
         app.Stop();
-    if (theController != nullptr)
-        theController->RemoveCatalogFile(record);
-    catalogued = false;
-    inCollection = false;
+    bool removed = theController == nullptr || theController->RemoveCatalogFile(record);
+    if (!removed && theCatalogDb != nullptr)
+        removed = theCatalogDb->FindFile(record.path) == CatalogLookup::NotFound;
+    // A removal that did not go in leaves the entry, and the window saying so.
+    if (removed) {
+        catalogued = false;
+        inCollection = false;
+        if (storedSoundsPath_ == record.path)
+            storedSounds_ = 0;
+    }
     UpdateTitle();
     if (theController != nullptr)
         theController->ApplyCatalogChanges();
+}
+
+int PropertyBoxObj::StoredSoundRows(const std::string& path) {
+    if (theCatalogDb == nullptr || path.empty())
+        return 0;
+    int count = 0;
+    switch (theCatalogDb->ReadSoundCount(path, count)) {
+    case CatalogLookup::Found:
+        break;
+    case CatalogLookup::NotFound:
+        count = 0;
+        break;
+    case CatalogLookup::Unknown:
+        return path == storedSoundsPath_ ? storedSounds_ : 0;
+    }
+    storedSoundsPath_ = path;
+    storedSounds_ = count;
+    return count;
+}
+
+namespace {
+
+// Copies into `to` each field the user changed from `shown` to `typed`.
+void TakeChangedFields(const SoundFileObj& shown, const SoundFileObj& typed, SoundFileObj& to) {
+    const struct {
+        std::string SoundFileObj::*text;
+    } texts[] = {{&SoundFileObj::description}, {&SoundFileObj::source}, {&SoundFileObj::copyright},
+                 {&SoundFileObj::notes},       {&SoundFileObj::link},   {&SoundFileObj::genre}};
+    for (const auto& field : texts)
+        if (shown.*field.text != typed.*field.text)
+            to.*field.text = typed.*field.text;
+    // A sub-category means something only under its category: the three go together.
+    if (shown.soundClass != typed.soundClass || shown.category != typed.category ||
+        shown.subcategory != typed.subcategory) {
+        to.soundClass = typed.soundClass;
+        to.category = typed.category;
+        to.subcategory = typed.subcategory;
+    }
+    if (shown.key != typed.key)
+        to.key = typed.key;
+    if (shown.bpm != typed.bpm)
+        to.bpm = typed.bpm;
+    if (shown.loop != typed.loop)
+        to.loop = typed.loop;
+}
+
+} // namespace
+
+bool PropertyBoxObj::ReadUnreadEntry() {
+    SoundFileObj stored;
+    const CatalogLookup found = theCatalogDb != nullptr
+                                    ? theCatalogDb->ReadFileByPath(record.path, stored)
+                                    : CatalogLookup::NotFound;
+    if (found == CatalogLookup::Unknown)
+        return false;
+    catalogUnread = false;
+    if (found == CatalogLookup::NotFound || frame == nullptr)
+        return true;
+    AudioFileView* view = frame->View();
+    SoundFileObj typed = record;
+    view->ReadFields(typed);
+    const bool ticked = view->PitchVariationsChecked();
+    SoundFileObj fields = stored;
+    TakeChangedFields(unreadShown_, typed, fields);
+    record = stored;
+    inCollection = true;
+    catalogued = !modified && openMode == kUnchanged;
+    view->ShowRecord(fields, static_cast<int>(std::lround(view->SliderShift())));
+    // Ticked while the stored sounds were unknown: the user's choice.
+    if (ticked)
+        view->SetPitchVariationsChecked(true);
+    return true;
 }
 
 // --- closing

@@ -65,6 +65,17 @@ public:
     // The search for sounds like the selection (or the whole file).
     void FindSimilar();
 
+    // The number of sound rows MyTambrel holds for the path (0: none). When the catalog cannot
+    // be read the last answer for the path stands: a failed call must not make the window
+    // forget the file's entry, or a later save its pitch variants.
+    int StoredSoundRows(const std::string& path);
+    // The count StoredSoundRows last had for the path, without asking the catalog (0 when it
+    // has none): what closing compares the pitch variations box with, so that a close never
+    // needs the catalog.
+    int KnownSoundRows(const std::string& path) const {
+        return path == storedSoundsPath_ ? storedSounds_ : 0;
+    }
+
     // The progress callback of long work: the user data is the box.
     static bool OnProgress(void* box, const char* text, int percent);
 
@@ -79,6 +90,9 @@ public:
     bool modified = false;
     // The file has an entry in MyTambrel (the title says so; Remove needs it).
     bool inCollection = false;
+    // The catalog could not be read when the file was opened: the record is the file header's,
+    // the title claims nothing, and the entry is read again before anything is stored.
+    bool catalogUnread = false;
     int semitones = 0;
     // Shared by every box: new1.wav, new2.wav, ...
     static int newFileCounter;
@@ -94,5 +108,15 @@ private:
     // Asks whether to save unsaved changes and saves on Yes; false on Cancel or a failed save.
     bool AskAboutChanges();
 
+    // Reads the entry of a file opened while the catalog could not be read: the fields the
+    // user changed meanwhile stay, the others show the stored ones. False while the catalog
+    // still cannot be read.
+    bool ReadUnreadEntry();
+
     bool closeAgreed_ = false; // AskClose agreed: the next Close asks nothing
+    // The fields of a file opened while its entry could not be read, as they were shown.
+    SoundFileObj unreadShown_;
+    // The last sound-row count the catalog gave, and for which path.
+    int storedSounds_ = 0;
+    std::string storedSoundsPath_;
 };

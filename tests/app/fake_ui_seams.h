@@ -15,21 +15,22 @@ public:
         MessageButtons buttons;
         MessageIcon icon;
         std::optional<MessageAnswer> defaultButton;
+        QWidget* owner = nullptr; // the window the box opens over
     };
 
     FakeUiSeams() { previous_ = InstallUiSeams(this); }
     ~FakeUiSeams() override { InstallUiSeams(previous_); }
 
-    MessageAnswer MessageBox(QWidget*, const std::string& text, const std::string& caption,
+    MessageAnswer MessageBox(QWidget* owner, const std::string& text, const std::string& caption,
                              MessageButtons buttons, MessageIcon icon) override {
-        boxes.push_back({text, caption, buttons, icon, std::nullopt});
+        boxes.push_back({text, caption, buttons, icon, std::nullopt, owner});
         return boxAnswer;
     }
-    MessageAnswer MessageBoxWithDefault(QWidget*, const std::string& text,
+    MessageAnswer MessageBoxWithDefault(QWidget* owner, const std::string& text,
                                         const std::string& caption, MessageButtons buttons,
                                         MessageIcon icon,
                                         std::optional<MessageAnswer> defaultButton) override {
-        boxes.push_back({text, caption, buttons, icon, defaultButton});
+        boxes.push_back({text, caption, buttons, icon, defaultButton, owner});
         return boxAnswer;
     }
     bool FileDialog(QWidget*, FileDialogRequest& request) override {

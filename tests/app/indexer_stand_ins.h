@@ -120,16 +120,25 @@ protected:
         catalog_ = std::make_unique<CatalogDbObj>(dsn);
         previousCatalog_ = theCatalogDb;
         theCatalogDb = catalog_.get();
+        installed_ = true;
     }
     void TearDown() override {
         if (serverLost_)
             LoseServer(false);
-        if (catalog_) {
-            theCatalogDb = previousCatalog_;
-            catalog_.reset();
+        if (installed_) {
+            CloseCatalog();
             SetCatalogMessageHook(previousHook_);
+            installed_ = false;
         }
         CatalogTest::TearDown();
+    }
+
+    // Closes the catalog as the program does last, its messages still recorded.
+    void CloseCatalog() {
+        if (!catalog_)
+            return;
+        theCatalogDb = previousCatalog_;
+        catalog_.reset();
     }
 
     static std::vector<std::string>& shown() {
@@ -179,6 +188,7 @@ protected:
 
 private:
     bool serverLost_ = false;
+    bool installed_ = false;
     CatalogDbObj* previousCatalog_ = nullptr;
     CatalogMessageHook previousHook_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "collection/sound_file_list.h"
 #include "tests/app/fake_ui_seams.h"
 #include "tests/app/indexer_stand_ins.h"
+#include "tests/collection/db/failing_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,26 @@ TEST_P(MetadataTransferTest, AnExportThatCannotReadTheCatalogFailsAndKeepsTheEar
             ++files;
         EXPECT_EQ(files, 3) << "the two tones and the earlier export, no half-written file";
     }
+}
+
+// A look-up the catalog refuses (not a lost server) tells nothing about the file either: the
+// import stops there rather than list a catalogued file as a new one.
+TEST_P(MetadataTransferTest, AnImportWhoseLookUpIsRefusedListsNothing) {
+    const SoundFileObj drum = Catalogue("drum.wav", 2, "Drums", "n");
+    const std::string tmi = folder_.Path("in.tmi");
+    std::ofstream(tmi) << "TAMBREL METADATA\n\n"
+                       << "FILENAME " << drum.path << "\nCATEGORY Beats\n\n";
+    FakeUiSeams seams;
+    SoundFileListObj list;
+    {
+        FailingCalls refused;
+        refused.FailEach("WHERE FILE_NAME");
+        EXPECT_FALSE(RunMetadataImport(nullptr, &tmi, list));
+    }
+    EXPECT_EQ(list.Count(), 0);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0], FailingCalls::kRefused);
+    EXPECT_TRUE(seams.boxes.empty()) << seams.boxes.front().text;
 }
 
 INSTANTIATE_ON_SQLITE(MetadataTransferTest);

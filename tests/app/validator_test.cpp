@@ -256,6 +256,24 @@ TEST_P(ValidatorTest, AFixTheCatalogRefusesLeavesTheEntryAsItWas) {
     EXPECT_EQ(shown(), (std::vector<std::string>(2, FailingCalls::kRefused)));
 }
 
+// A changed file whose stored sounds cannot be counted is not indexed again: taken for a
+// single sound, it would lose its pitch variations.
+TEST_P(ValidatorTest, AChangedFileWhoseSoundsCannotBeCountedKeepsItsEntry) {
+    const SoundFileObj rerendered = Catalogue(Tone("rerendered.wav", 0.5, 300), 1);
+    Tone("rerendered.wav", 0.7, 1200);
+    TouchIntoFuture(rerendered.path);
+    const std::string before = Snapshot();
+    {
+        FailingCalls failing;
+        failing.FailOnce("SELECT COUNT(*) FROM SOUND WHERE FILE_ID");
+        dialog_->OnBeginValidating();
+        EXPECT_EQ(failing.Failed(), 1);
+    }
+    EXPECT_THAT(Lines(), ElementsAre(rerendered.path + ": Could not be read from MyTambrel"));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(shown(), std::vector<std::string>{FailingCalls::kRefused});
+}
+
 TEST_P(ValidatorTest, TheStopButtonEndsTheRunAfterTheCurrentFile) {
     std::vector<std::string> paths;
     for (const char* name : {"t1.wav", "t2.wav", "t3.wav"}) {

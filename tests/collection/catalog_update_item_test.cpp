@@ -4,10 +4,13 @@
 #include "collection/catalog_message.h"
 
 #include "db/catalog_fixture.h"
+#include "db/failing_calls.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -188,6 +191,118 @@ TEST_P(CatalogUpdateItemRowsTest, ANewRowTakesItsStateFromTheCatalog) {
     cases[0].item.edited = true;
     EXPECT_EQ(cases[0].item.GetStatusImage(), 2);
     EXPECT_EQ(cases[3].item.GetStatusImage(), 3);
+}
+
+// A row made, or brought up to date, while the catalog could not be read must not pass for a
+// file outside MyTambrel (an update would store it over the entry with the header's empty
+// texts and one sound): it says it could not be read, and reads the catalog again later,
+// keeping the cells typed meanwhile.
+TEST_P(CatalogUpdateItemRowsTest, ARowTheCatalogCouldNotReadIsReadAgainLater) {
+    std::vector<std::string> shown;
+    static std::vector<std::string>* texts = nullptr;
+    texts = &shown;
+    SetCatalogMessageHook([](const char* text) { texts->push_back(text); });
+
+    SoundVariantObj normal, higher;
+    const unsigned char points[5] = {1, 2, 3, 4, 5};
+    for (SoundVariantObj* v : {&normal, &higher}) {
+        v->duration = 1000;
+        v->SetData(points, sizeof points);
+    }
+    normal.sampleRate = 44100;
+    higher.sampleRate = 88200;
+    SoundFileObj several;
+    several.path = "/sounds/several.wav";
+    several.sampleRate = 44100;
+    several.format = 1;
+    several.description = "stored";
+    several.category = "Animals";
+    several.subcategory = "Dogs";
+    ASSERT_TRUE(catalog_->AddFile(several, {normal, higher}));
+    const std::string outside = "/nonexistent/folder/outside.wav";
+
+    using Make = std::function<std::unique_ptr<CatalogUpdateItem>(FailingCalls&)>;
+    auto failing = [](const char* piece, std::function<CatalogUpdateItem*()> make) {
+        return Make([piece, make](FailingCalls& calls) {
+            calls.FailFrom(piece, 1, FailingCalls::kRefused);
+            return std::unique_ptr<CatalogUpdateItem>(make());
+        });
+    };
+    struct Case {
+        const char* name;
+        Make make;
+        const char* statusAfter;
+        const char* categoryAfter;
+        bool allVariationsAfter;
+    };
+    const Case cases[] = {
+        {"a path whose look-up fails",
+         failing("WHERE FILE_NAME", [&] { return new CatalogUpdateItem(several.path); }),
+         "In MyTambrel", "Animals", true},
+        {"a path whose record cannot be read",
+         failing("FROM AUDIO_FILE WHERE FILE_ID",
+                 [&] { return new CatalogUpdateItem(several.path); }),
+         "In MyTambrel", "Animals", true},
+        {"a path whose sounds cannot be counted",
+         failing("FROM SOUND WHERE FILE_ID", [&] { return new CatalogUpdateItem(several.path); }),
+         "In MyTambrel", "Animals", true},
+        {"a record whose sounds cannot be counted",
+         failing("FROM SOUND WHERE FILE_ID", [&] { return new CatalogUpdateItem(several); }),
+         "In MyTambrel", "Animals", true},
+        {"a row following a change it cannot count", Make([&](FailingCalls& calls) {
+             auto item = std::make_unique<CatalogUpdateItem>(several.path);
+             calls.FailFrom("FROM SOUND WHERE FILE_ID", 1, FailingCalls::kRefused);
+             SoundFileObj changed = several;
+             changed.notes = "changed elsewhere";
+             EXPECT_TRUE(item->FollowCatalog(changed, true));
+             return item;
+         }),
+         "In MyTambrel", "Animals", true},
+        {"a row taking an import it cannot count", Make([&](FailingCalls& calls) {
+             auto item = std::make_unique<CatalogUpdateItem>(several.path);
+             calls.FailFrom("FROM SOUND WHERE FILE_ID", 1, FailingCalls::kRefused);
+             SoundFileObj imported = several;
+             item->TakeImported(imported);
+             return item;
+         }),
+         "In MyTambrel", "Animals", true},
+        {"a file outside the catalog",
+         failing("WHERE FILE_NAME", [&] { return new CatalogUpdateItem(outside); }),
+         "Could not read file '/nonexistent/folder/outside.wav'", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        FailingCalls calls;
+        std::unique_ptr<CatalogUpdateItem> item = c.make(calls);
+        EXPECT_TRUE(item->CatalogUnread());
+        EXPECT_EQ(item->state, CatalogUpdateItem::kError);
+        EXPECT_EQ(item->GetColumnText(CatalogUpdateItem::kStatus),
+                  "Could not be read from MyTambrel");
+        EXPECT_EQ(item->GetStatusImage(), 3);
+        EXPECT_FALSE(shown.empty()); // the catalog said why
+        // Still unreadable: the row stays as it was.
+        EXPECT_EQ(item->ReadCatalogAgain(), CatalogLookup::Unknown);
+        EXPECT_TRUE(item->CatalogUnread());
+        EXPECT_EQ(item->GetColumnText(CatalogUpdateItem::kStatus),
+                  "Could not be read from MyTambrel");
+        item->SetColumnText(CatalogUpdateItem::kDescription, "typed meanwhile");
+
+        calls.Clear();
+        EXPECT_NE(item->ReadCatalogAgain(), CatalogLookup::Unknown);
+        EXPECT_FALSE(item->CatalogUnread());
+        EXPECT_EQ(item->GetColumnText(CatalogUpdateItem::kStatus), c.statusAfter);
+        EXPECT_EQ(item->record.category, c.categoryAfter);
+        EXPECT_EQ(item->allVariations, c.allVariationsAfter);
+        EXPECT_EQ(item->record.description, "typed meanwhile");
+    }
+    // Read whole, a row is read no more.
+    FailingCalls calls;
+    CatalogUpdateItem item(several.path);
+    calls.FailFrom("", 1, FailingCalls::kRefused);
+    EXPECT_EQ(item.ReadCatalogAgain(), CatalogLookup::Found);
+    EXPECT_EQ(calls.Failed(), 0);
+    texts = nullptr;
 }
 
 INSTANTIATE_ON_BOTH_ENGINES(CatalogUpdateItemRowsTest);

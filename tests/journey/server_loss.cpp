@@ -302,8 +302,10 @@ private:
               "the update stopped at its first row, which says it was not done: " + status);
         CatalogUpdateItem* first = Manage()->ListView().Row(0);
         Check(first->state == CatalogUpdateItem::kError, "the first row shows the failure");
-        Check(Manage()->ListView().Row(1)->state != CatalogUpdateItem::kError &&
-                  Manage()->ListView().Row(2)->state != CatalogUpdateItem::kError,
+        // Listed while the server was down, the rows could not be read: those not reached
+        // still say so.
+        Check(Manage()->ListView().Row(1)->CatalogUnread() &&
+                  Manage()->ListView().Row(2)->CatalogUnread(),
               "the rows not reached are as they were");
     }
 

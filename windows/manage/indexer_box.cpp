@@ -54,8 +54,10 @@ bool IndexerBoxObj::PrepareUpdate() {
     if (items_.empty())
         return false;
     WaitCursor wait;
-    if (window_ != nullptr) {
+    if (window_ != nullptr)
         window_->CommitCellEdit();
+    ReadUnreadRows();
+    if (window_ != nullptr) {
         window_->SetUpdateButton("Stop Updating MyTambrel", kStopIcon);
         window_->EnableFilePanes(false);
     }
@@ -64,6 +66,20 @@ bool IndexerBoxObj::PrepareUpdate() {
     rowsDone_ = 0;
     failed_ = 0;
     return true;
+}
+
+void IndexerBoxObj::ReadUnreadRows() {
+    std::vector<std::string> paths;
+    for (int r = 0; r < static_cast<int>(items_.size()); ++r) {
+        CatalogUpdateItem& item = *items_[r];
+        if (!item.CatalogUnread() || item.ReadCatalogAgain() == CatalogLookup::Unknown)
+            continue;
+        paths.push_back(item.record.path);
+        if (window_ != nullptr)
+            window_->RepaintRow(r);
+    }
+    if (window_ != nullptr && !paths.empty())
+        window_->RefreshCatalogMarks(paths);
 }
 
 void IndexerBoxObj::ShowUpdateProgress(int row, int percent) {
@@ -87,8 +103,12 @@ void IndexerBoxObj::ShowUpdateProgress(int row, int percent) {
 void IndexerBoxObj::OnRowDone(int row, const std::string& /*errorText*/) {
     if (row < 0 || row >= static_cast<int>(items_.size()))
         return;
-    items_[row]->edited = false;
-    items_[row]->ForgetUserColumns(); // stored: from now on the row follows the catalog
+    // A row left out for a catalog it could not read keeps the user's cells for the next
+    // update; a stored one follows the catalog from now on.
+    if (!items_[row]->CatalogUnread()) {
+        items_[row]->edited = false;
+        items_[row]->ForgetUserColumns();
+    }
     rowsDone_ = row + 1;
     if (items_[row]->state == CatalogUpdateItem::kError)
         ++failed_;
@@ -99,7 +119,10 @@ void IndexerBoxObj::OnRowDone(int row, const std::string& /*errorText*/) {
         // complete.
         stopping_ = false;
         ResetUpdate();
+        // Edits of rows that could not be read are still to be stored.
         pending_ = false;
+        for (const auto& item : items_)
+            pending_ = pending_ || (item->CatalogUnread() && item->edited);
         if (window_ != nullptr)
             window_->SetStatusText(CompletedText(failed_));
     }

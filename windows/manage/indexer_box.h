@@ -111,6 +111,9 @@ public:
     static std::string StoppedText(int done, int rows, int failed);
 
 private:
+    // Rows made while the catalog could not be read are read again before an update, so that
+    // none is stored over the catalog's entry with what it guessed.
+    void ReadUnreadRows();
     void FinishClose(bool closeWindow);
     // Stops the update and waits for its worker: the box or its window is about to go.
     void StopAndWait();

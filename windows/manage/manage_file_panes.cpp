@@ -124,7 +124,18 @@ void CatalogFileListCtrl::Clear() {
 }
 
 int CatalogFileListCtrl::GetIconIndex(const std::string& path) {
-    return theCatalogDb != nullptr && theCatalogDb->IsInCatalog(path) ? 0 : 2;
+    if (theCatalogDb == nullptr)
+        return kOutMark;
+    switch (theCatalogDb->FindFile(path)) {
+    case CatalogLookup::Found:
+        return kInMark;
+    case CatalogLookup::NotFound:
+        return kOutMark;
+    case CatalogLookup::Unknown:
+        break;
+    }
+    // The catalog could not tell: no mark rather than a false "not in MyTambrel".
+    return kNoMark;
 }
 
 void CatalogFileListCtrl::AddFileItem(const std::string& name, int icon) {
@@ -382,7 +393,7 @@ void CatalogFileTreeCtrl::FollowFolder(const std::string& folder) {
 
 int CatalogFileTreeCtrl::GetItemStateImage(const FileTreeItemRecord& record) {
     if (!record.path.empty() && record.path.back() != '/' && theCatalogDb != nullptr &&
-        theCatalogDb->IsInCatalog(record.path))
+        theCatalogDb->FindFile(record.path) == CatalogLookup::Found)
         return 4;
     return CFileTreeCtrl::GetItemStateImage(record);
 }

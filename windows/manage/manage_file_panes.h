@@ -37,6 +37,11 @@ private:
 // The audio files of one folder with their format properties and catalog marks.
 class CatalogFileListCtrl : public CFileListCtrl {
 public:
+    // The marks of the file list: catalogued, not catalogued, or none when the catalog could
+    // not tell.
+    static constexpr int kInMark = 0;
+    static constexpr int kOutMark = 2;
+    static constexpr int kNoMark = -1;
     static constexpr const char* kPattern = "*.aif;*.aiff;*.au;*.snd;*.mp3;*.wav";
 
     CatalogFileListCtrl(CatalogFrm& frame, QWidget* parent);
@@ -73,11 +78,14 @@ protected:
 
 private:
     void FillRows();
-    const QIcon& MarkIcon(int index) const { return index == 0 ? inMark_ : outMark_; }
+    const QIcon& MarkIcon(int index) const {
+        return index == kInMark ? inMark_ : index == kOutMark ? outMark_ : noMark_;
+    }
 
     CatalogFrm& frame_;
     QIcon inMark_;
     QIcon outMark_;
+    QIcon noMark_;
     SoundFileListObj records_;
     int sortColumn_ = -1;
     bool descending_ = false;

@@ -505,6 +505,47 @@ TEST_P(ControllerCatalogTest, AnEditWhoseLookUpFailsChangesNothingAndIsNotDone) 
     ASSERT_TRUE(controller_->RemoveCatalogFile(file));
 }
 
+// A hit opened from a list while the catalog cannot tell whether it still holds the file
+// opens as the entry the list read, at its pitch, not as a file outside MyTambrel (whose
+// Save would store the header's empty texts over the entry).
+TEST_P(ControllerCatalogTest, AHitOpenedWhileTheCatalogCannotTellOpensAsTheListsEntry) {
+    ShellLog log;
+    FakeFactory factory(log);
+    controller_->SetToolWindowFactory(&factory);
+    SoundFileObj listed = Stored("a.wav", "Animals");
+    ASSERT_TRUE(controller_->AddCatalogFile(listed, Normal()));
+    SoundFileObj outside = Stored("b.wav", "Animals"); // never catalogued: no id
+    SoundVariantObj higher = Normal()[0];
+    higher.sampleRate = 88200;
+    struct Case {
+        const char* name;
+        bool refused;
+        const SoundFileObj* record;
+        std::string opened;
+    };
+    const Case cases[] = {
+        {"the catalog answers", false, &listed, "record " + listed.path + " 12"},
+        {"a listed hit, the look-up refused", true, &listed, "record " + listed.path + " 12"},
+        {"a file outside, the look-up refused", true, &outside, "open " + outside.path},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        FailingCalls calls;
+        if (c.refused)
+            calls.FailEach("WHERE FILE_NAME");
+        SoundFileObj record = *c.record;
+        record.sampleRate = 44100;
+        EXPECT_TRUE(controller_->OpenRecordInEditor(record, higher, false));
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_EQ(log.lines[0].substr(log.lines[0].find(' ') + 1), c.opened);
+        for (EditorBoxLink* box : controller_->EditorBoxes())
+            controller_->CloseEditorWindow(box);
+        QCoreApplication::processEvents(); // the closed boxes go before the log they write to
+    }
+    controller_->SetToolWindowFactory(nullptr);
+}
+
 TEST_P(ControllerCatalogTest, ACategoryShowsItsFilesIgnoringCaseAndFollowsReFiling) {
     ShellLog log;
     FakeFactory factory(log);

@@ -2,9 +2,12 @@
 // that cannot be reached.
 #include "app/tambrel_app.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -182,6 +185,29 @@ TEST(CatalogMessages, GoToAMessageBoxAndStandardError) {
     EXPECT_EQ(seams.boxes[0].text, "Could not connect to ODBC data source 'Quillnest'");
     EXPECT_EQ(seams.boxes[0].caption, "Corvessa Tambrel");
     EXPECT_EQ(seams.boxes[0].buttons, MessageButtons::Ok);
+}
+
+// The catalog does not know which window asked: its box opens over the window the user
+// pressed in, whichever that is, not over a fixed one.
+TEST(CatalogMessages, OpenOverTheActiveWindow) {
+    FakeUiSeams seams;
+    QWidget manage, editor;
+    manage.setWindowTitle("Manage MyTambrel");
+    editor.setWindowTitle("tone.wav (in MyTambrel)");
+    manage.show();
+    editor.show();
+    for (QWidget* window : {&editor, &manage, &editor}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        seams.boxes.clear();
+        testing::internal::CaptureStderr();
+        ShowCatalogMessageBox("The MyTambrel server cannot be reached");
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(seams.boxes.size(), 1u);
+        EXPECT_EQ(seams.boxes[0].owner, window);
+    }
 }
 
 } // namespace

@@ -32,6 +32,10 @@ public:
     void FailFrom(std::string piece, int nth = 1, std::string error = kLost) {
         rules_.push_back({std::move(piece), nth, std::move(error), true, 0, {}});
     }
+    // Every call containing `piece` fails with `error` until Clear; the others go through.
+    void FailEach(std::string piece, std::string error = kRefused) {
+        rules_.push_back({std::move(piece), 0, std::move(error), false, 0, {}});
+    }
     // Lets every call through again; the calls seen are kept.
     void Clear() {
         rules_.clear();
@@ -60,8 +64,13 @@ private:
         for (Rule& rule : rules_) {
             if (!rule.after.empty() && calls_.back().find(rule.after) != std::string::npos)
                 rule.after.clear();
-            if (!rule.after.empty() || calls_.back().find(rule.piece) == std::string::npos ||
-                rule.seen >= rule.nth)
+            if (!rule.after.empty() || calls_.back().find(rule.piece) == std::string::npos)
+                continue;
+            if (rule.nth == 0) {
+                ++failed_;
+                return rule.error;
+            }
+            if (rule.seen >= rule.nth)
                 continue;
             if (++rule.seen == rule.nth) {
                 ++failed_;

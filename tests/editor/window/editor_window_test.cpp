@@ -21,6 +21,7 @@
 #include "collection/sound_category_tree.h"
 #include "app/tool_windows.h"
 #include "tests/app/main_list_factory.h"
+#include "tests/collection/db/failing_calls.h"
 #include "editor/dialogs/fade_dlg.h"
 #include "tests/editor/menu_answer.h"
 #include "tests/editor/window/editor_window_fixture.h"
@@ -959,6 +960,102 @@ TEST_P(EditorByInput, AtItsSmallestSizeNothingOverlapsOrFloatsOutside) {
     EXPECT_TRUE(QRect(Frame().mapToGlobal(QPoint(0, 0)), Frame().size())
                     .contains(Frame().Tip().Window()->geometry()));
     Frame().ShowProgress("", 100);
+}
+
+// A Save or a Remove the catalog cannot take (its server gone) leaves the window as it knew
+// the entry: the title, Remove and the pitch variations box; the next Save, with the catalog
+// back, keeps every stored sound row.
+TEST_P(EditorByInput, ASaveTheCatalogCannotTakeKeepsWhatTheWindowKnewOfTheEntry) {
+    const std::string path = Tone();
+    Catalogue(path, true);
+    int rows = 0;
+    ASSERT_EQ(theCatalogDb->ReadSoundCount(path, rows), CatalogLookup::Found);
+    ASSERT_GT(rows, 1);
+    Open(path);
+    ShowActive();
+    auto* variations = qobject_cast<QCheckBox*>(View().Control(1358));
+    ASSERT_TRUE(variations->isChecked());
+    DragSelect(0.2, 0.6);
+    QTest::keyClick(Window(), Qt::Key_Delete);
+    ASSERT_EQ(Frame().windowTitle().toStdString(), "tone.wav* (in MyTambrel)");
+
+    {
+        FailingCalls lost;
+        lost.FailFrom("", 1, FailingCalls::kLost);
+        QTest::keyClick(Window(), Qt::Key_S, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_GT(lost.Failed(), 0);
+    }
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "tone.wav (in MyTambrel)");
+    EXPECT_TRUE(Frame().CommandAction(AudioFileFrm::kRemove)->isEnabled());
+    EXPECT_TRUE(variations->isChecked());
+    // A Remove cut the same way leaves the entry, and the window saying so.
+    {
+        FailingCalls lost;
+        lost.FailFrom("", 1, FailingCalls::kLost);
+        Click(ToolbarButton(AudioFileFrm::kRemove));
+    }
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "tone.wav (in MyTambrel)");
+    EXPECT_TRUE(Frame().CommandAction(AudioFileFrm::kRemove)->isEnabled());
+    int stored = 0;
+    ASSERT_EQ(theCatalogDb->ReadSoundCount(path, stored), CatalogLookup::Found);
+    EXPECT_EQ(stored, rows); // the old entry, whole
+
+    // Back: the next Save stores the saved sound with all its variants, as the box says.
+    QTest::keyClick(Window(), Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(theCatalogDb->ReadSoundCount(path, stored), CatalogLookup::Found);
+    EXPECT_EQ(stored, rows);
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "tone.wav (in MyTambrel)");
+    EXPECT_TRUE(box->catalogued);
+}
+
+// A catalogued file opened while its entry cannot be read claims nothing in its title, and
+// its Save, once the catalog answers, keeps the stored texts and sound rows with the field
+// the user typed meanwhile.
+TEST_P(EditorByInput, AFileOpenedWhileTheCatalogCannotBeReadKeepsItsEntryOnSave) {
+    const std::string path = Tone();
+    Catalogue(path, true);
+    SoundFileObj entry;
+    ASSERT_EQ(theCatalogDb->ReadFileByPath(path, entry), CatalogLookup::Found);
+    entry.description = "stored description";
+    entry.soundClass = 1;
+    entry.category = "Bells";
+    entry.notes = "stored notes";
+    ASSERT_TRUE(theController->UpdateCatalogFile(entry, nullptr));
+    int rows = 0;
+    ASSERT_EQ(theCatalogDb->ReadSoundCount(path, rows), CatalogLookup::Found);
+    ASSERT_GT(rows, 1);
+
+    {
+        FailingCalls refused;
+        refused.FailEach("WHERE FILE_NAME");
+        Open(path);
+    }
+    ShowActive();
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "tone.wav");
+    EXPECT_FALSE(Frame().CommandAction(AudioFileFrm::kRemove)->isEnabled());
+    auto* notes = qobject_cast<QLineEdit*>(View().Control(1292));
+    ASSERT_NE(notes, nullptr);
+    ASSERT_TRUE(notes->text().isEmpty());
+    Click(notes);
+    QTest::keyClicks(notes, "typed");
+    DragSelect(0.2, 0.6);
+    QTest::keyClick(Window(), Qt::Key_Delete);
+    QTest::keyClick(Window(), Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+
+    SoundFileObj saved;
+    ASSERT_EQ(theCatalogDb->ReadFileByPath(path, saved), CatalogLookup::Found);
+    EXPECT_EQ(saved.description, "stored description");
+    EXPECT_EQ(saved.category, "Bells");
+    EXPECT_EQ(saved.notes, "typed");
+    int stored = 0;
+    ASSERT_EQ(theCatalogDb->ReadSoundCount(path, stored), CatalogLookup::Found);
+    EXPECT_EQ(stored, rows);
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "tone.wav (in MyTambrel)");
+    EXPECT_EQ(View().Control(1110)->property("text").toString().toStdString(),
+              "stored description");
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalog, EditorByInput, testing::Values(Engine::SQLite), EngineName);

@@ -8,12 +8,17 @@
 #include "app/metadata_transfer.h"
 #include "app/settings.h"
 #include "collection/audio_file_util.h"
+#include "collection/sound_file_list.h"
 #include "tests/app/shell/shell_stand_ins.h"
+#include "tests/collection/db/failing_calls.h"
+#include "windows/results/sound_drag.h"
 
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
@@ -372,6 +377,201 @@ TEST_P(ManageFollowTest, TheFolderTreeFollowsFoldersMadeAndRemovedUnderAnOpenFol
     sounds->setExpanded(false);
     EXPECT_FALSE(tree->WatchedFolders().contains(QString::fromStdString(folder_.Path("sounds"))));
 }
+
+// Entries of a folder of catalogued sounds: each with texts of its own and, for some, pitch
+// variants, as a listing made while the catalog cannot be read must leave them.
+struct CataloguedSound {
+    const char* name;
+    int sounds;
+};
+
+class ManageUnreadCatalog : public ManageFollowTest {
+protected:
+    // Catalogues each sound of the folder with its texts and sound rows.
+    std::vector<std::string> Catalogue(const std::string& folder,
+                                       const std::vector<CataloguedSound>& sounds) {
+        std::vector<std::string> paths;
+        for (const CataloguedSound& sound : sounds) {
+            const std::string path = Sound(folder + "/" + sound.name, 0.5);
+            SoundFileObj record;
+            EXPECT_TRUE(AudioFileUtil::ReadFileInfo(path, record)) << path;
+            record.soundClass = 1;
+            record.category = "Weather";
+            record.subcategory = "Rain";
+            record.description = std::string("calm ") + sound.name;
+            record.notes = "kept";
+            std::vector<SoundVariantObj> variants(sound.sounds);
+            const unsigned char points[10] = {1, 200, 10, 20, 30, 2, 190, 40, 50, 60};
+            for (int i = 0; i < sound.sounds; ++i) {
+                variants[i].sampleRate = 8000 + 1000 * i;
+                variants[i].duration = 500;
+                variants[i].SetData(points, sizeof points);
+            }
+            EXPECT_TRUE(controller_->AddCatalogFile(record, variants)) << path;
+            paths.push_back(path);
+        }
+        controller_->ApplyCatalogChanges();
+        return paths;
+    }
+    // Each entry as it was catalogued: texts, category and every sound row.
+    void ExpectWhole(const std::vector<std::string>& paths,
+                     const std::vector<CataloguedSound>& sounds) {
+        for (size_t i = 0; i < paths.size(); ++i) {
+            SCOPED_TRACE(paths[i]);
+            const SoundFileObj stored = Stored(paths[i]);
+            EXPECT_EQ(stored.description, std::string("calm ") + sounds[i].name);
+            EXPECT_EQ(stored.category, "Weather");
+            EXPECT_EQ(stored.subcategory, "Rain");
+            EXPECT_EQ(stored.notes, "kept");
+            int count = 0;
+            EXPECT_EQ(catalog_->ReadSoundCount(paths[i], count), CatalogLookup::Found);
+            EXPECT_EQ(count, sounds[i].sounds);
+        }
+    }
+    void ExpectUnread(int rows) {
+        ASSERT_EQ(static_cast<int>(Box()->Items().size()), rows);
+        for (int r = 0; r < rows; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_TRUE(Row(r).CatalogUnread());
+            EXPECT_EQ(Row(r).GetColumnText(C::kStatus), "Could not be read from MyTambrel");
+        }
+    }
+    // The update button pressed; the run waited for; the status it ends with.
+    std::string PressUpdate() {
+        QPushButton& button = frame_->UpdateButton();
+        EXPECT_TRUE(button.isEnabled());
+        Click(&button, button.rect().center());
+        EXPECT_TRUE(PumpUntil([&] { return !Box()->IsRunning() && !Box()->Task().IsRunning(); }));
+        return frame_->StatusText().toStdString();
+    }
+};
+
+class ManageServerLoss : public ManageUnreadCatalog {};
+
+// The server stops while the Manage window lists catalogued files and starts again before
+// the update: every stored text, category and sound row is as it was.
+TEST_P(ManageServerLoss, FilesListedWhileTheServerIsDownKeepTheirEntries) {
+    const std::vector<CataloguedSound> sounds = {{"a.wav", 5}, {"b.wav", 1}, {"c.wav", 3}};
+    const std::vector<std::string> paths = Catalogue("down", sounds);
+
+    LoseServer(true);
+    AddFolder(folder_.Path("sounds/down/"));
+    ASSERT_THAT(Paths(), testing::ElementsAreArray(paths));
+    ExpectUnread(3);
+    EXPECT_FALSE(shown().empty());
+    // The file list cannot tell either: it marks nothing rather than "not catalogued".
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(Mark(r), CatalogFileListCtrl::kNoMark) << r;
+
+    // Still down at Start Updating: the update stops at its first row, nothing is written,
+    // and the rows say why.
+    EXPECT_EQ(PressUpdate(), "Update Stopped after 1 of 3 files: 1 file could not be updated");
+    ExpectUnread(3);
+
+    LoseServer(false);
+    Update();
+    ExpectWhole(paths, sounds);
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(Row(r).GetColumnText(C::kStatus), "In MyTambrel");
+        EXPECT_EQ(Row(r).GetColumnText(C::kDescription), std::string("calm ") + sounds[r].name);
+        EXPECT_EQ(Row(r).allVariations, sounds[r].sounds > 1);
+        EXPECT_EQ(Mark(r), CatalogFileListCtrl::kInMark);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalog, ManageServerLoss, testing::Values(Engine::PostgreSQL),
+                         EngineName);
+
+// Every way of listing catalogued files, with the look-up it makes failing: the rows say they
+// could not be read, and the update, once the catalog answers again, leaves each entry whole
+// (storing only a cell typed meanwhile).
+TEST_P(ManageUnreadCatalog, EveryWayOfListingAFileTheCatalogCannotReadKeepsItsEntry) {
+    const std::vector<CataloguedSound> sounds = {{"a.wav", 4}, {"b.wav", 1}};
+    const std::vector<std::string> paths = Catalogue("ways", sounds);
+    const std::string lookUp = "WHERE FILE_NAME";
+    const std::string count = "FROM SOUND WHERE FILE_ID";
+    // The folder scan's dialog: look, then continue.
+    struct ScanRunner {
+        CatalogListView::LocateRunner previous = CatalogListView::SetLocateRunner([](LocateDlg& d) {
+            d.StartButton()->click();
+            return int(QDialog::Accepted);
+        });
+        ~ScanRunner() { CatalogListView::SetLocateRunner(previous); }
+    } scanRunner;
+    auto uris = [&](const std::vector<std::string>& names) {
+        auto data = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const std::string& name : names)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(name)));
+        data->setUrls(urls);
+        return data;
+    };
+    struct Way {
+        const char* name;
+        std::string failing; // the call that fails from the listing on
+        std::function<void()> list;
+    };
+    const Way ways[] = {
+        {"Enter in the file list", lookUp, [&] { AddFolder(folder_.Path("sounds/ways/")); }},
+        {"files dropped on the table", lookUp, [&] { frame_->ListView().DropData(*uris(paths)); }},
+        {"a folder dropped on the table", lookUp,
+         [&] { frame_->ListView().DropData(*uris({folder_.Path("sounds/ways")})); }},
+        {"rows dragged from a result list", lookUp,
+         [&] {
+             std::vector<SoundDragRow> rows(paths.size());
+             for (size_t i = 0; i < paths.size(); ++i)
+                 rows[i].path = paths[i];
+             frame_->ListView().DropData(*SoundDragBlock::Rows(rows).ToMimeData());
+         }},
+        {"a category dragged from the tree", count,
+         [&] {
+             frame_->ListView().DropData(
+                 *SoundDragBlock::Category(1, "Weather", "Rain").ToMimeData());
+         }},
+        {"the controller's list of played sounds", count,
+         [&] {
+             SoundFileListObj list;
+             for (const std::string& path : paths)
+                 list.Add(Stored(path), SoundVariantObj(), 0, 0, 1, 0);
+             controller_->ShowManageWindow(&list);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        frame_->ListView().ClearTable();
+        {
+            FailingCalls failing;
+            failing.FailEach(way.failing);
+            way.list();
+        }
+        ExpectUnread(2);
+        Update();
+        ExpectWhole(paths, sounds);
+        const int a = Row(0).record.path == paths[0] ? 0 : 1;
+        EXPECT_EQ(Row(a).GetColumnText(C::kStatus), "In MyTambrel");
+        EXPECT_EQ(Row(a).GetColumnText(C::kPitch), "All Variations");
+        EXPECT_EQ(Row(1 - a).GetColumnText(C::kDescription), "calm b.wav");
+    }
+
+    // A cell typed while its row could not be read goes in with the catalog's other texts.
+    frame_->ListView().ClearTable();
+    {
+        FailingCalls failing;
+        failing.FailEach(lookUp);
+        AddFolder(folder_.Path("sounds/ways/"));
+    }
+    ExpectUnread(2);
+    TypeInto(1, C::kNotes, "typed meanwhile");
+    Update();
+    ExpectWhole({paths[0]}, {sounds[0]});
+    const SoundFileObj b = Stored(paths[1]);
+    EXPECT_EQ(b.notes, "typed meanwhile");
+    EXPECT_EQ(b.description, "calm b.wav");
+    EXPECT_EQ(b.category, "Weather");
+}
+
+INSTANTIATE_ON_SQLITE(ManageUnreadCatalog);
 
 INSTANTIATE_ON_SQLITE(ManageFollowTest);
 
