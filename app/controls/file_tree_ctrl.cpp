@@ -781,11 +781,10 @@ QTreeWidgetItem* CFileTreeCtrl::Walk(const std::string& inPath, bool expand, boo
             break;
         if (select) {
             setCurrentItem(next);
-            // A folder gone from the disk is dropped instead of selected: the walk ends.
-            if (currentItem() != next) {
-                at = currentItem();
+            // A folder gone from the disk is dropped instead of selected: the walk ends at the
+            // last part it found.
+            if (currentItem() != next)
                 break;
-            }
         }
         at = next;
         if (i + 1 < parts.size())

@@ -172,8 +172,10 @@ private:
     bool shellNamesForDrives_ = true;
     bool showRootItem_ = false;
     bool quiet_ = false;
-    bool refusedDuringPress_ = false; // a vanished item was dropped instead of being selected
-    bool ignoringPress_ = false;      // until the button goes up
+    // A vanished item was dropped instead of being selected during the press under way; the
+    // rest of that press, until the button goes up, is ignored.
+    bool refusedDuringPress_ = false;
+    bool ignoringPress_ = false;
     std::vector<MountEntry> volumes_;
     std::vector<MountEntry> mounts_; // every mount, for what lies on a local disk
     QPixmap stateImages_; // 16 pixels per image

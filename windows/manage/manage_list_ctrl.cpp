@@ -87,8 +87,8 @@ std::string CellValue(int column, const std::string& typed) {
         return typed;
     std::string number = typed;
     constexpr const char* kUnit = "bpm";
-    if (number.size() >= 3 &&
-        QString::fromStdString(number.substr(number.size() - 3)).compare(kUnit, Qt::CaseInsensitive) == 0)
+    if (number.size() >= 3 && QString::fromStdString(number.substr(number.size() - 3))
+                                      .compare(kUnit, Qt::CaseInsensitive) == 0)
         number = Trim(number.substr(0, number.size() - 3));
     const int32_t tempo = DB_metadata_tempo(number);
     return tempo > 0 ? std::to_string(tempo) : std::string(kUnknownTempo);

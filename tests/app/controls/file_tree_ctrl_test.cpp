@@ -198,6 +198,26 @@ TEST_F(FileTreeCtrlTest, SelectingAVanishedFolderDropsItAndKeepsTheSelection) {
     EXPECT_EQ(tree.FindChild(nullptr, "later"), nullptr);
 }
 
+// A walk that meets a folder gone from the disk drops it and ends at the last part it found.
+TEST_F(FileTreeCtrlTest, SelectPathThroughAFolderThatVanishedEndsAtItsParent) {
+    fs::create_directories(root_ / "a" / "gone" / "inner");
+    fs::create_directories(root_ / "a" / "kept");
+    RecordingTree tree;
+    tree.SetShowNetwork(false);
+    tree.Refresh();
+    const std::string inner = (root_ / "a" / "gone" / "inner").string();
+    ASSERT_NE(tree.SelectPath(inner, false), nullptr);
+    QTreeWidgetItem* kept = tree.SelectPath((root_ / "a" / "kept").string(), false);
+    ASSERT_NE(kept, nullptr);
+    QTreeWidgetItem* a = kept->parent();
+    fs::remove_all(root_ / "a" / "gone");
+
+    EXPECT_EQ(tree.SelectPath(inner, true), a);
+    EXPECT_EQ(tree.GetSelectedPath(), (root_ / "a").string() + "/");
+    EXPECT_EQ(Texts(a), std::vector<std::string>{"kept"});
+    EXPECT_TRUE(tree.selections.empty()); // selected quietly, as every walk selects
+}
+
 TEST_F(FileTreeCtrlTest, SelectPathWalksFromTheRootFolderOrTheComputer) {
     fs::create_directories(root_ / "a" / "B" / "c");
     RecordingTree tree;
@@ -272,7 +292,8 @@ TEST_F(FileTreeCtrlTest, FoldersWhoseNamesDifferOnlyByCaseAreTwoFolders) {
             ASSERT_NE(sub, nullptr);
             EXPECT_EQ(tree.GetItemPath(sub), (lib / f.name / f.sub).string() + "/");
         }
-        EXPECT_EQ(tree.SelectPath((lib / "DUP").string(), false), tree.FindItemForPath(lib.string()))
+        EXPECT_EQ(tree.SelectPath((lib / "DUP").string(), false),
+                  tree.FindItemForPath(lib.string()))
             << "no folder of that name: the walk ends at the last part it found";
     }
 }

@@ -219,7 +219,7 @@ TEST_P(ManageCellEdit, ATypedTempoIsStoredAsTheCellShowsIt) {
         int stored;
     };
     const Case cases[] = {
-        {"120", "120 bpm", 120}, {"96 bpm", "96 bpm", 96}, {"-5", "<Unknown>", -1},
+        {"120", "120 bpm", 120}, {"96 bpm", "96 bpm", 96},  {"-5", "<Unknown>", -1},
         {"0", "<Unknown>", -1},  {"fast", "<Unknown>", -1}, {"12x", "<Unknown>", -1},
     };
     std::vector<std::string> files;

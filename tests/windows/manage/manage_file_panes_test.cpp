@@ -159,6 +159,35 @@ TEST_P(ManageFilePanes, ClickingAFolderThatVanishedChoosesNoOtherFolder) {
     }
 }
 
+// A press on a folder gone from the disk, held and dragged onto the update table, drags
+// nothing: its item went with the press.
+TEST_P(ManageFilePanes, DraggingAFolderThatVanishedDragsNothing) {
+    const std::string sounds = folder_.Path("sounds") + "/";
+    Sound("gone/g.wav");
+    Sound("keep/k.wav");
+    Tree().Refresh();
+    QTreeWidgetItem* parent = Tree().SelectPath(sounds, true);
+    ASSERT_NE(parent, nullptr);
+    QTreeWidgetItem* gone = Tree().FindChild(parent, "gone");
+    ASSERT_NE(gone, nullptr);
+    Tree().doItemsLayout();
+    const QPoint at = Tree().viewport()->mapTo(frame_.data(), Tree().visualItemRect(gone).center());
+    QWidget* rows = Table().viewport();
+    const QPoint overTable = rows->mapTo(frame_.data(), rows->rect().center());
+    fs::remove_all(sounds + "gone");
+
+    QTest::mousePress(frame_->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(frame_->windowHandle(), at + QPoint(0, 30));
+    QTest::mouseMove(frame_->windowHandle(), overTable);
+    EXPECT_FALSE(Tree().Drag().IsActive());
+    QTest::mouseRelease(frame_->windowHandle(), Qt::LeftButton, {}, overTable);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scans_, 0);
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(Children(parent), std::vector<std::string>{"keep"});
+    EXPECT_EQ(Tree().GetSelectedPath(), sounds);
+}
+
 // The chosen folder removed from the disk while its parent shows open: the tree drops it as
 // soon as the disk says so, and chooses no neighbour in its place.
 TEST_P(ManageFilePanes, AChosenFolderRemovedFromTheDiskLeavesNothingChosen) {

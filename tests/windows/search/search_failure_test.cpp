@@ -20,7 +20,7 @@ namespace {
 
 class SearchFailure : public SearchBoxTest {
 protected:
-    // Presses and releases the left button over the widget's centre, through its window.
+    // Presses and releases the left button at a point of the widget, through its window.
     static void Click(QWidget* widget, QPoint at) {
         QWidget* frame = widget->window();
         QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, widget->mapTo(frame, at));
@@ -49,12 +49,12 @@ TEST_P(SearchFailure, EveryWayOfStartingASearchShowsWhyWebTambrelFailed) {
     struct Way {
         const char* name;
         Start start;
-        bool checkWebFirst;  // the window opens with WebTambrel unchecked; the user checks it
+        bool checkWebFirst;    // the window opens with WebTambrel unchecked; the user checks it
         bool localSearchFirst; // and searched MyTambrel alone before
-        bool uncheckLocal;   // WebTambrel alone
-        bool webTabInFront;  // a search before this one, and its WebTambrel tab turned to
-        bool duringLocal;    // the failure is handled while the local search still runs, which
-                             // lets events through from its status box (a tip) on
+        bool uncheckLocal;     // WebTambrel alone
+        bool webTabInFront;    // a search before this one, and its WebTambrel tab turned to
+        bool duringLocal;      // the failure is handled while the local search still runs, which
+                               // lets events through from its status box (a tip) on
     };
     const Way ways[] = {
         {"Return in Find", kReturnInFind, false, false, false, false, false},
