@@ -1,6 +1,7 @@
-// A remote search whose server cannot be reached says why, however the search was started:
-// the search window driven through input as the window system delivers it, against a port on
-// which nothing listens.
+// A remote search whose server cannot be reached or fails it says why, however the search was
+// started and however the server is down: the search window driven through input as the
+// window system delivers it, against a port on which nothing listens and against scripted
+// servers that take the connection and then fail it.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,8 +10,10 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "app/resources.h"
 #include "app/settings.h"
 #include "app/tip_wnd.h"
+#include "collection/remote/web_search_reply.h"
 #include "collection/remote/web_task_manager.h"
 #include "platform/socket_errors.h"
 #include "tests/collection/remote/scripted_server.h"
@@ -42,9 +45,7 @@ protected:
             return "(nothing shown)";
         return box.Pane()->StatusBox(kWeb).Text();
     }
-};
 
-TEST_P(SearchFailure, EveryWayOfStartingASearchShowsWhyWebTambrelFailed) {
     enum Start { kReturnInFind, kSearchNow };
     struct Way {
         const char* name;
@@ -56,36 +57,14 @@ TEST_P(SearchFailure, EveryWayOfStartingASearchShowsWhyWebTambrelFailed) {
         bool duringLocal;      // the failure is handled while the local search still runs, which
                                // lets events through from its status box (a tip) on
     };
-    const Way ways[] = {
-        {"Return in Find", kReturnInFind, false, false, false, false, false},
-        {"Search Now", kSearchNow, false, false, false, false, false},
-        {"Return in Find, during the local search", kReturnInFind, false, false, false, false,
-         true},
-        {"Search Now, during the local search", kSearchNow, false, false, false, false, true},
-        {"Return in Find, WebTambrel just checked", kReturnInFind, true, false, false, false,
-         false},
-        {"Search Now, WebTambrel just checked", kSearchNow, true, false, false, false, false},
-        {"Return in Find, WebTambrel checked after a search of MyTambrel alone", kReturnInFind,
-         true, true, false, false, false},
-        {"Return in Find, WebTambrel just checked, during the local search", kReturnInFind, true,
-         false, false, false, true},
-        {"Return in Find, WebTambrel alone", kReturnInFind, false, false, true, false, false},
-        {"Return in Find, the WebTambrel tab in front", kReturnInFind, false, false, false, true,
-         false},
-        {"Search Now, the WebTambrel tab in front", kSearchNow, false, false, false, true, false},
-    };
-    const std::string refused = FormatSocketError(kWebServerDisplayName, 10061);
-    // A failure is news, not a tip: it shows with tips turned off too.
-    bool tips = false;
-    TipWnd::SetShowTipsSource([&tips] { return tips; });
-    struct TipsBack {
-        ~TipsBack() { TipWnd::SetShowTipsSource({}); }
-    } tipsBack;
-    for (const Way& way : ways) {
-        SCOPED_TRACE(way.name);
-        tips = way.duringLocal;
+
+    // Opens a search window whose remote searches go to the port, searches the way's way, and
+    // checks what the WebTambrel page says once the remote search has ended: its caption, the
+    // text of its status box, and that the box shows on the page when the user turns to it
+    // (shown: news, seen with tips turned off as well).
+    void SearchTheWay(const Way& way, int port, const std::string& text, bool shown) {
         host_ = std::make_unique<TestSearchHost>();
-        host_->PointAt(ClosedPort());
+        host_->PointAt(port);
         WriteProfileInt("SearchWeb", way.checkWebFirst ? 0 : 1);
         SearchBoxObj& box = host_->OpenText("");
         SearchFrm* frame = box.Frame();
@@ -138,12 +117,107 @@ TEST_P(SearchFailure, EveryWayOfStartingASearchShowsWhyWebTambrelFailed) {
         ASSERT_TRUE(PumpUntil([&] { return WebDone(box); }));
         QCoreApplication::processEvents();
         EXPECT_EQ(box.Pane()->PageCaption(kWeb), "WebTambrel: 0 hits");
-        EXPECT_EQ(box.Pane()->StatusBox(kWeb).Text(), refused);
+        EXPECT_EQ(box.Pane()->StatusBox(kWeb).Text(), text);
         if (box.Pane()->GetCurrentPage() != kWeb) {
             EXPECT_EQ(box.Pane()->PageCaption(kLocal), "MyTambrel: 2 hits");
             ASSERT_NO_FATAL_FAILURE(ClickTab(box, kWeb));
         }
-        EXPECT_EQ(Shown(box), refused);
+        EXPECT_EQ(Shown(box), shown ? text : "(nothing shown)");
+    }
+
+    // Tips turned on or off for one test, and back to the program's choice after it.
+    bool tips_ = false;
+    struct TipsSwitch {
+        explicit TipsSwitch(bool& tips) {
+            TipWnd::SetShowTipsSource([&tips] { return tips; });
+        }
+        ~TipsSwitch() { TipWnd::SetShowTipsSource({}); }
+    } tipsSwitch_{tips_};
+};
+
+TEST_P(SearchFailure, EveryWayOfStartingASearchShowsWhyWebTambrelFailed) {
+    const Way ways[] = {
+        {"Return in Find", kReturnInFind, false, false, false, false, false},
+        {"Search Now", kSearchNow, false, false, false, false, false},
+        {"Return in Find, during the local search", kReturnInFind, false, false, false, false,
+         true},
+        {"Search Now, during the local search", kSearchNow, false, false, false, false, true},
+        {"Return in Find, WebTambrel just checked", kReturnInFind, true, false, false, false,
+         false},
+        {"Search Now, WebTambrel just checked", kSearchNow, true, false, false, false, false},
+        {"Return in Find, WebTambrel checked after a search of MyTambrel alone", kReturnInFind,
+         true, true, false, false, false},
+        {"Return in Find, WebTambrel just checked, during the local search", kReturnInFind, true,
+         false, false, false, true},
+        {"Return in Find, WebTambrel alone", kReturnInFind, false, false, true, false, false},
+        {"Return in Find, the WebTambrel tab in front", kReturnInFind, false, false, false, true,
+         false},
+        {"Search Now, the WebTambrel tab in front", kSearchNow, false, false, false, true, false},
+    };
+    const std::string refused = FormatSocketError(kWebServerDisplayName, 10061);
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        // A failure is news, not a tip: it shows with tips turned off too.
+        tips_ = way.duringLocal;
+        ASSERT_NO_FATAL_FAILURE(SearchTheWay(way, ClosedPort(), refused, true));
+    }
+}
+
+TEST_P(SearchFailure, EveryKindOfServerThatIsDownShowsWhyWebTambrelFailed) {
+    // The connection is taken, then fails: each ends in an error of its own, never in 0 hits.
+    using After = ScriptedServer::After;
+    const std::vector<unsigned char> empty = BuildSearchReply({}, nullptr);
+    const std::vector<unsigned char> cut(empty.begin(), empty.end() - 4);
+    std::unique_ptr<ScriptedServer> scripted;
+    std::unique_ptr<TcpListener> backlog;
+    auto serve = [&](std::vector<unsigned char> reply, After after) {
+        return [&scripted, reply, after] {
+            scripted = std::make_unique<ScriptedServer>(reply, after);
+            return scripted->Address().port;
+        };
+    };
+    struct Kind {
+        const char* name;
+        std::function<int()> port; // where the server is; keeps it alive
+        int error;                 // 0: the reply is whole and holds no hits
+    };
+    const Kind kinds[] = {
+        {"it resets the connection on the request", serve({}, After::Reset), 10054},
+        {"it closes after the request", serve({}, After::Close), 14},
+        {"it closes inside an empty reply", serve(cut, After::Close), 14},
+        {"it never answers", serve({}, After::StaySilent), 10060},
+        // A stopped server process: the kernel still takes connections into its backlog.
+        {"it takes connections and never accepts them",
+         [&] {
+             backlog = std::make_unique<TcpListener>();
+             EXPECT_EQ(backlog->Listen({0x7F000001, 0}), 0);
+             return backlog->Port();
+         },
+         10060},
+        {"it answers with no hits", serve(empty, After::Close), 0},
+    };
+    const Way ways[] = {
+        {"Return in Find, WebTambrel checked after a search of MyTambrel alone", kReturnInFind,
+         true, true, false, false, false},
+        {"Search Now, the WebTambrel tab in front", kSearchNow, false, false, false, true, false},
+        {"Return in Find, during the local search", kReturnInFind, false, false, false, false,
+         true},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string text = kind.error != 0
+                                     ? FormatSocketError(kWebServerDisplayName, kind.error)
+                                     : ResourceString(137);
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.name);
+            tips_ = way.duringLocal;
+            // No hits is a tip; a failure shows tips or not.
+            const bool shown = kind.error != 0 || tips_;
+            ASSERT_NO_FATAL_FAILURE(SearchTheWay(way, kind.port(), text, shown));
+            host_.reset();
+            scripted.reset();
+            backlog.reset();
+        }
     }
 }
 
