@@ -16,6 +16,7 @@
 #include "collection/remote/web_search_reply.h"
 #include "collection/remote/web_task_manager.h"
 #include "platform/socket_errors.h"
+#include "tests/collection/db/failing_calls.h"
 #include "tests/collection/remote/scripted_server.h"
 #include "tests/windows/search/search_catalog_fixture.h"
 
@@ -217,6 +218,55 @@ TEST_P(SearchFailure, EveryKindOfServerThatIsDownShowsWhyWebTambrelFailed) {
             host_.reset();
             scripted.reset();
             backlog.reset();
+        }
+    }
+}
+
+// A search of MyTambrel that the catalog could not run, or whose hits it could not read, is
+// not a search that found nothing: its page says so, seen with tips turned off, beside the
+// catalog's own message.
+TEST_P(SearchFailure, ALocalSearchTheCatalogCouldNotRunSaysSoInsteadOfNoHits) {
+    struct Case {
+        const char* name;
+        const char* failing; // the part of the failing call's text
+        const char* caption;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the query", "FROM TERM", "MyTambrel", "MyTambrel could not be searched."},
+        {"the hits' rows", "WHERE FILE_ID IN (", "MyTambrel", "MyTambrel could not be searched."},
+        {"nothing fails", "(no such call)", "MyTambrel: 2 hits", ""},
+    };
+    tips_ = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown().clear();
+        WriteProfileInt("SearchWeb", 0);
+        host_ = std::make_unique<TestSearchHost>();
+        SearchBoxObj& box = host_->OpenText("");
+        SearchFrm* frame = box.Frame();
+        SearchView* form = frame->Form();
+        QApplication::setActiveWindow(frame);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        QLineEdit* find = form->ComboBox(SearchView::kKeywordsId)->lineEdit();
+        Click(find);
+        for (char ch : std::string("dog"))
+            QTest::keyClick(frame->windowHandle(), ch);
+        {
+            FailingCalls failing;
+            failing.FailOnce(c.failing);
+            Click(form->SearchButton());
+            ASSERT_TRUE(PumpUntil([&] { return !box.IsSearching(); }));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box.Pane()->PageCaption(kLocal), c.caption);
+        EXPECT_EQ(Status(box, kLocal), c.text);
+        if (*c.text != '\0') {
+            EXPECT_EQ(shown(), std::vector<std::string>{FailingCalls::kRefused});
+            QWidget* window = box.Pane()->StatusBox(kLocal).Window();
+            EXPECT_TRUE(window != nullptr && window->isVisible());
+        } else {
+            EXPECT_TRUE(shown().empty());
         }
     }
 }
