@@ -4,6 +4,7 @@
 #include "app/resources.h"
 #include "app/wait_cursor.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <QFileInfo>
@@ -389,9 +390,11 @@ bool CFileTreeCtrl::HasChildren(const std::string& path) {
             }).empty();
 }
 
+// Names are compared exactly: "dup" and "Dup" are two folders here. Only the order in which
+// children are listed ignores case.
 bool CFileTreeCtrl::HasChildNamed(QTreeWidgetItem* item, const std::string& text) {
     for (int i = 0; i < ChildCount(item); ++i)
-        if (EqualIgnoringCase(ChildAt(item, i)->text(0).toStdString(), text))
+        if (ChildAt(item, i)->text(0).toStdString() == text)
             return true;
     return false;
 }
@@ -429,7 +432,7 @@ QTreeWidgetItem* CFileTreeCtrl::FindChild(QTreeWidgetItem* item, const std::stri
     for (int i = 0; i < ChildCount(item); ++i) {
         QTreeWidgetItem* child = ChildAt(item, i);
         FileTreeItemRecord* r = Record(child);
-        if (r && EqualIgnoringCase(r->name, name))
+        if (r && r->name == name)
             return child;
     }
     return nullptr;
@@ -624,12 +627,8 @@ void CFileTreeCtrl::OnItemCollapsed(QTreeWidgetItem* item) {
 void CFileTreeCtrl::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
     if (!current)
         return;
-    FileTreeItemRecord* r = Record(current);
     const std::string path = GetItemPath(current);
-    const bool special =
-        current == networkItem_ || current == myComputerItem_ ||
-        (r && r->resource && r->resource->displayType != NetResource::kDisplayShare);
-    if (special || IsDriveRoot(path) || IsFile(path) || IsFolder(path)) {
+    if (StillThere(current)) {
         if (IsDriveRoot(path)) {
             long long serial = -1;
             volumeSerials_[path] = GetVolumeSerial(path, serial) ? serial : -1;
@@ -638,11 +637,85 @@ void CFileTreeCtrl::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetIt
             OnSelectionChanged(current, path);
         return;
     }
-    // The path vanished since the item was made: drop the item and keep the old selection.
-    const bool blocked = blockSignals(true);
-    setCurrentItem(previous);
-    blockSignals(blocked);
+    // The path vanished since the item was made: the change is refused. The item goes, and with
+    // it the siblings that vanished too; the old selection stays when it still exists, else
+    // nothing is selected. No other item takes the vanished one's place.
+    QTreeWidgetItem* parent = current->parent();
+    QTreeWidgetItem* kept = previous;
+    for (QTreeWidgetItem* up = kept; up != nullptr && kept != nullptr; up = up->parent())
+        if (up == current)
+            kept = nullptr; // it goes with the vanished item
+    if (kept != nullptr && !StillThere(kept))
+        kept = nullptr;
+    SelectOnly(kept);
     LoseItem(current);
+    DropVanishedChildren(parent);
+    SelectOnly(kept);
+    refusedDuringPress_ = true;
+    if (kept == nullptr && !quiet_)
+        OnSelectionChanged(nullptr, std::string());
+}
+
+bool CFileTreeCtrl::StillThere(QTreeWidgetItem* item) {
+    FileTreeItemRecord* r = Record(item);
+    const std::string path = GetItemPath(item);
+    const bool special =
+        item == networkItem_ || item == myComputerItem_ ||
+        (r && r->resource && r->resource->displayType != NetResource::kDisplayShare);
+    return special || IsDriveRoot(path) || IsFile(path) || IsFolder(path);
+}
+
+void CFileTreeCtrl::SelectOnly(QTreeWidgetItem* item) {
+    const bool blocked = blockSignals(true);
+    selectionModel()->setCurrentIndex(item != nullptr ? indexFromItem(item) : QModelIndex(),
+                                      QItemSelectionModel::ClearAndSelect);
+    blockSignals(blocked);
+}
+
+void CFileTreeCtrl::DropItem(QTreeWidgetItem* item) {
+    bool selectedWithin = false;
+    for (QTreeWidgetItem* up = currentItem(); up != nullptr; up = up->parent())
+        selectedWithin = selectedWithin || up == item;
+    if (selectedWithin)
+        SelectOnly(nullptr);
+    LoseItem(item);
+    if (selectedWithin && !quiet_)
+        OnSelectionChanged(nullptr, std::string());
+}
+
+void CFileTreeCtrl::DropVanishedChildren(QTreeWidgetItem* parent) {
+    for (int i = ChildCount(parent) - 1; i >= 0; --i) {
+        QTreeWidgetItem* child = ChildAt(parent, i);
+        FileTreeItemRecord* r = Record(child);
+        if (r != nullptr && !r->resource && !r->path.empty() && !StillThere(child))
+            LoseItem(child);
+    }
+}
+
+void CFileTreeCtrl::mousePressEvent(QMouseEvent* e) {
+    refusedDuringPress_ = false;
+    ignoringPress_ = false;
+    QTreeWidget::mousePressEvent(e);
+    if (refusedDuringPress_) {
+        // The press goes on to select whatever now lies under the mouse, and a move with the
+        // button held would choose it: the rest of this press is no choice.
+        SelectOnly(currentItem());
+        ignoringPress_ = true;
+    }
+}
+
+void CFileTreeCtrl::mouseMoveEvent(QMouseEvent* e) {
+    if (ignoringPress_ && (e->buttons() & Qt::LeftButton))
+        return;
+    QTreeWidget::mouseMoveEvent(e);
+}
+
+void CFileTreeCtrl::mouseReleaseEvent(QMouseEvent* e) {
+    const bool ignoring = ignoringPress_;
+    ignoringPress_ = false;
+    QTreeWidget::mouseReleaseEvent(e);
+    if (ignoring)
+        SelectOnly(currentItem());
 }
 
 QTreeWidgetItem* CFileTreeCtrl::Walk(const std::string& inPath, bool expand, bool select) {
@@ -706,9 +779,14 @@ QTreeWidgetItem* CFileTreeCtrl::Walk(const std::string& inPath, bool expand, boo
         QTreeWidgetItem* next = FindChild(at, parts[i]);
         if (!next)
             break;
+        if (select) {
+            setCurrentItem(next);
+            // A folder gone from the disk is dropped instead of selected: the walk ends at the
+            // last part it found.
+            if (currentItem() != next)
+                break;
+        }
         at = next;
-        if (select)
-            setCurrentItem(at);
         if (i + 1 < parts.size())
             open(at);
     }

@@ -94,6 +94,7 @@ public:
     virtual bool CheckVolume(const std::string& path);
     virtual int GetChildCount(QTreeWidgetItem* item);
     virtual void DeleteChildren(QTreeWidgetItem* item, bool keepButton);
+    // item null: the selected item vanished and nothing is selected now.
     virtual void OnSelectionChanged(QTreeWidgetItem* item, const std::string& path) {}
     virtual void EnumNetwork(QTreeWidgetItem* item);
     virtual std::string GetShellDisplayName(const std::string& path);
@@ -125,6 +126,17 @@ public:
     bool IsMarkedShared(QTreeWidgetItem* item) const;
     bool IsQuiet() const { return quiet_; }
 
+protected:
+    // Deletes an item whose place vanished. When the selection was on it or below it, nothing
+    // is selected afterwards (no neighbour takes its place) and, unless quiet, the owner hears
+    // of it through OnSelectionChanged with no item.
+    void DropItem(QTreeWidgetItem* item);
+    // Makes the item (or none) current and the only one selected, telling nobody.
+    void SelectOnly(QTreeWidgetItem* item);
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
 private:
     void OnItemExpanded(QTreeWidgetItem* item);
     void OnItemCollapsed(QTreeWidgetItem* item);
@@ -133,6 +145,10 @@ private:
     QTreeWidgetItem* ChildAt(QTreeWidgetItem* parent, int index);
     int ChildCount(QTreeWidgetItem* parent);
     void LoseItem(QTreeWidgetItem* item);
+    // The item's place still exists: a special item, a drive root, a file or a folder.
+    bool StillThere(QTreeWidgetItem* item);
+    // Drops the children whose files or folders are gone from the disk.
+    void DropVanishedChildren(QTreeWidgetItem* parent);
     const MountEntry* VolumeOf(const std::string& path) const;
     int DriveType(const MountEntry& volume) const;
     void ComposeIcon(QTreeWidgetItem* item);
@@ -156,6 +172,10 @@ private:
     bool shellNamesForDrives_ = true;
     bool showRootItem_ = false;
     bool quiet_ = false;
+    // A vanished item was dropped instead of being selected during the press under way; the
+    // rest of that press, until the button goes up, is ignored.
+    bool refusedDuringPress_ = false;
+    bool ignoringPress_ = false;
     std::vector<MountEntry> volumes_;
     std::vector<MountEntry> mounts_; // every mount, for what lies on a local disk
     QPixmap stateImages_; // 16 pixels per image

@@ -29,7 +29,9 @@ bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
 constexpr std::array<std::string_view, 12> kKeyNames = {"A",  "A#", "B", "C",  "C#", "D",
                                                         "D#", "E",  "F", "F#", "G",  "G#"};
 
-int32_t TempoOf(std::string_view value) {
+} // namespace
+
+int32_t DB_metadata_tempo(std::string_view value) {
     if (value.empty()) {
         return -1;
     }
@@ -45,8 +47,6 @@ int32_t TempoOf(std::string_view value) {
     }
     return number > 0 ? static_cast<int32_t>(number) : -1;
 }
-
-} // namespace
 
 bool DB_metadata_split_line(std::string_view line, std::string* keyword, std::string* value) {
     std::string clean;
@@ -120,7 +120,7 @@ void DB_metadata_set_field(DB_metadata_rec* rec, std::string_view keyword, std::
             }
         }
     } else if (EqualsNoCaseAscii(keyword, "TEMPO")) {
-        rec->tempo = TempoOf(value);
+        rec->tempo = DB_metadata_tempo(value);
     } else if (EqualsNoCaseAscii(keyword, "LOOP")) {
         rec->loop = EqualsNoCaseAscii(value, "YES") ? 1 : 2;
     }

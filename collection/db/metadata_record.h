@@ -31,5 +31,9 @@ using DB_metadata_list = DB_list<DB_metadata_rec>;
 // the line holds nothing but blanks.
 bool DB_metadata_split_line(std::string_view line, std::string* keyword, std::string* value);
 
+// A tempo as the catalog keeps it: the value's digits as a number of beats per minute, or -1
+// (unknown) for anything that is not a positive whole number.
+int32_t DB_metadata_tempo(std::string_view value);
+
 // Sets the field a keyword names (compared ignoring case); other keywords are ignored.
 void DB_metadata_set_field(DB_metadata_rec* rec, std::string_view keyword, std::string_view value);

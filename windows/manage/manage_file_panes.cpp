@@ -366,7 +366,7 @@ void CatalogFileTreeCtrl::FollowFolder(const std::string& folder) {
         QTreeWidgetItem* child = item->child(i);
         if (std::find(names.begin(), names.end(), nameOf(child)) == names.end()) {
             watcher_->removePath(WatchedName(GetItemPath(child)));
-            delete child;
+            DropItem(child);
         }
     }
     // The children left stand in the order the folder was listed in when opened; a new
@@ -398,8 +398,12 @@ int CatalogFileTreeCtrl::GetItemStateImage(const FileTreeItemRecord& record) {
     return CFileTreeCtrl::GetItemStateImage(record);
 }
 
-void CatalogFileTreeCtrl::OnSelectionChanged(QTreeWidgetItem*, const std::string& path) {
-    if (fileList_ != nullptr && !path.empty())
+void CatalogFileTreeCtrl::OnSelectionChanged(QTreeWidgetItem* item, const std::string& path) {
+    if (fileList_ == nullptr)
+        return;
+    if (item == nullptr)
+        fileList_->Clear(); // the folder it showed is gone, and no other is chosen
+    else if (!path.empty())
         fileList_->ShowFolder(path);
 }
 
@@ -418,9 +422,12 @@ void CatalogFileTreeCtrl::keyPressEvent(QKeyEvent* e) {
 }
 
 void CatalogFileTreeCtrl::mousePressEvent(QMouseEvent* e) {
-    pressed_ = e->button() == Qt::LeftButton ? itemAt(e->position().toPoint()) : nullptr;
+    // The press may drop the item under it (its folder vanished): only one still there is
+    // dragged.
+    const QPersistentModelIndex at = indexAt(e->position().toPoint());
     pressAt_ = e->position().toPoint();
     CFileTreeCtrl::mousePressEvent(e);
+    pressed_ = e->button() == Qt::LeftButton && at.isValid() ? itemFromIndex(at) : nullptr;
 }
 
 void CatalogFileTreeCtrl::mouseMoveEvent(QMouseEvent* e) {

@@ -4,6 +4,7 @@
 #include "windows/manage/indexer_box.h"
 #include "app/settings.h"
 #include "collection/catalog_update_item.h"
+#include "collection/db/metadata_record.h"
 #include "collection/sound_category_tree.h"
 #include "windows/manage/manage_window.h"
 #include "windows/manage/manage_list_view.h"
@@ -74,6 +75,23 @@ std::string Trim(const std::string& text) {
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+constexpr const char* kUnknownTempo = "<Unknown>";
+
+// What a cell stores of the text typed into it. A tempo follows the rule of imported metadata:
+// a positive whole number of beats per minute, anything else unknown, so that the cell shows
+// what the catalog will hold. The unit the cell shows its tempo with may stay on the number.
+std::string CellValue(int column, const std::string& typed) {
+    if (column != CatalogUpdateItem::kTempo)
+        return typed;
+    std::string number = typed;
+    constexpr const char* kUnit = "bpm";
+    if (number.size() >= 3 && QString::fromStdString(number.substr(number.size() - 3))
+                                      .compare(kUnit, Qt::CaseInsensitive) == 0)
+        number = Trim(number.substr(0, number.size() - 3));
+    const int32_t tempo = DB_metadata_tempo(number);
+    return tempo > 0 ? std::to_string(tempo) : std::string(kUnknownTempo);
 }
 
 } // namespace
@@ -227,7 +245,7 @@ bool CatalogListCtrl::CommitCellText(int column, int row, std::string& text, int
     CatalogUpdateItem* item = Row(row);
     if (item == nullptr || view_.RefuseWhileRunning())
         return false;
-    const std::string value = Trim(text);
+    const std::string value = CellValue(column, Trim(text));
     // A drop-down cell holds one of its choices: an edit ended without one changes no row.
     if (ColumnEditKind(column) == kList) {
         const std::vector<std::string> choices = ColumnChoices(column, row);
@@ -254,14 +272,23 @@ bool CatalogListCtrl::CommitCellText(int column, int row, std::string& text, int
         return true;
     }
 
+    // A row that already shows the value is left as it is, not marked edited: the next update
+    // has nothing of this edit to store for it.
+    int edited = 0;
     auto store = [&](int r, CatalogUpdateItem& target) {
         if (isSubCategory && !value.empty() && target.record.category.empty())
             return false; // a sub-category needs its category
+        const std::string before = target.GetColumnText(column);
+        const std::string subcategoryBefore = target.record.subcategory;
         if (isCategory && value.empty())
             target.record.subcategory.clear();
+        target.SetColumnText(column, value);
+        if (target.GetColumnText(column) == before &&
+            target.record.subcategory == subcategoryBefore)
+            return true;
+        ++edited;
         const bool wasEdited = target.edited;
         target.edited = true;
-        target.SetColumnText(column, value);
         if (wasEdited)
             InvalidateCell(column, r, false);
         else
@@ -271,21 +298,22 @@ bool CatalogListCtrl::CommitCellText(int column, int row, std::string& text, int
         return true;
     };
     store(row, *item);
-    int changed = 0;
+    int reached = 0;
     for (int r = 0; r < RowCount(); ++r) {
         CatalogUpdateItem* other = Row(r);
         if (other == nullptr || !IsCellSelected(column, r))
             continue;
         if (r == row || store(r, *other))
-            ++changed;
+            ++reached;
     }
-    if (changed == 1 && (columnDirection != 0 || rowDirection != 0)) {
+    if (reached == 1 && (columnDirection != 0 || rowDirection != 0)) {
         // After the editor has ended its edit.
         QTimer::singleShot(0, this, [this, columnDirection, rowDirection] {
             MoveCurrentCell(columnDirection, rowDirection, false, false);
         });
     }
-    view_.SetPending();
+    if (edited > 0)
+        view_.SetPending();
     return true;
 }
 
@@ -299,7 +327,7 @@ void CatalogListCtrl::StoreCellText(int column, int row, const std::string& text
         return;
     const bool wasEdited = item->edited;
     item->edited = true;
-    item->SetColumnText(column, text);
+    item->SetColumnText(column, CellValue(column, Trim(text)));
     InvalidateCell(wasEdited ? column : 0, row, false);
 }
 

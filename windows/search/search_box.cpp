@@ -27,6 +27,9 @@ namespace {
 constexpr int kTextTip = 131;
 constexpr int kSimilarTip = 132;
 constexpr int kNoLocalHitsSeeWeb = 136;
+// The catalog has shown its own error; the page says what it means for this search.
+constexpr const char* kLocalSearchFailed = "MyTambrel could not be searched.";
+constexpr const char* kLocalRowsFailed = "Not every hit could be read from MyTambrel.";
 constexpr int kNoWebHits = 137;
 constexpr int kLocalSearching = 156;
 constexpr int kWebSearching = 157;
@@ -228,9 +231,14 @@ void SearchBoxObj::SearchLocal(const SearchCriteria& criteria) {
     constexpr int kBatch = 50;
     std::vector<FetchedRow> rows;
     bool stopped = false;
+    // A search the catalog could not run, or whose hits it could not read, found nothing out:
+    // it must not read as a search that found no hits.
+    bool failed = theCatalogDb != nullptr && !result;
     for (int first = 0; result && first < hits && !stopped; first += kBatch) {
-        if (!theCatalogDb->FetchRows(*result, first, kBatch, rows))
+        if (!theCatalogDb->FetchRows(*result, first, kBatch, rows)) {
+            failed = true;
             break;
+        }
         for (FetchedRow& row : rows) {
             if ((watch && statusSet && !status.HasContent()) || closeAfterSearch_ || !frame) {
                 stopped = true; // the user clicked the status box, or closed the window
@@ -256,8 +264,13 @@ void SearchBoxObj::SearchLocal(const SearchCriteria& criteria) {
 
     if (frame && !closeAfterSearch_) {
         localList_->Refresh(-1);
-        pane->SetPageCaption(SearchResultsPane::kLocalPage, HitsCaption("MyTambrel", taken));
-        if (taken > 0)
+        pane->SetPageCaption(SearchResultsPane::kLocalPage,
+                             failed && taken == 0 ? std::string("MyTambrel")
+                                                  : HitsCaption("MyTambrel", taken));
+        if (failed)
+            pane->SetNotice(SearchResultsPane::kLocalPage,
+                            taken == 0 ? kLocalSearchFailed : kLocalRowsFailed, nullptr);
+        else if (taken > 0)
             pane->SetStatus(SearchResultsPane::kLocalPage, {}, nullptr);
         else if (frame->Form()->CheckBox(SearchView::kWebId)->isChecked())
             pane->SetStatus(SearchResultsPane::kLocalPage, ResourceString(kNoLocalHitsSeeWeb),

@@ -116,12 +116,12 @@ TEST_F(FileTreeCtrlTest, ExpandingReadsTheDiskAndCollapsingForgetsTheChildren) {
     RecordingTree tree;
     tree.SetRootFolder(root_.string());
     tree.Refresh();
-    QTreeWidgetItem* a = tree.FindChild(nullptr, "A"); // names match ignoring case
+    QTreeWidgetItem* a = tree.FindChild(nullptr, "a");
     ASSERT_NE(a, nullptr);
     a->setExpanded(true);
     EXPECT_EQ(Texts(a), (std::vector<std::string>{"b", "one.wav"}));
     EXPECT_FALSE(HasButton(a->child(0)));
-    EXPECT_TRUE(tree.HasChildNamed(a, "ONE.WAV"));
+    EXPECT_TRUE(tree.HasChildNamed(a, "one.wav"));
 
     a->setExpanded(false);
     EXPECT_EQ(a->childCount(), 0);
@@ -198,6 +198,26 @@ TEST_F(FileTreeCtrlTest, SelectingAVanishedFolderDropsItAndKeepsTheSelection) {
     EXPECT_EQ(tree.FindChild(nullptr, "later"), nullptr);
 }
 
+// A walk that meets a folder gone from the disk drops it and ends at the last part it found.
+TEST_F(FileTreeCtrlTest, SelectPathThroughAFolderThatVanishedEndsAtItsParent) {
+    fs::create_directories(root_ / "a" / "gone" / "inner");
+    fs::create_directories(root_ / "a" / "kept");
+    RecordingTree tree;
+    tree.SetShowNetwork(false);
+    tree.Refresh();
+    const std::string inner = (root_ / "a" / "gone" / "inner").string();
+    ASSERT_NE(tree.SelectPath(inner, false), nullptr);
+    QTreeWidgetItem* kept = tree.SelectPath((root_ / "a" / "kept").string(), false);
+    ASSERT_NE(kept, nullptr);
+    QTreeWidgetItem* a = kept->parent();
+    fs::remove_all(root_ / "a" / "gone");
+
+    EXPECT_EQ(tree.SelectPath(inner, true), a);
+    EXPECT_EQ(tree.GetSelectedPath(), (root_ / "a").string() + "/");
+    EXPECT_EQ(Texts(a), std::vector<std::string>{"kept"});
+    EXPECT_TRUE(tree.selections.empty()); // selected quietly, as every walk selects
+}
+
 TEST_F(FileTreeCtrlTest, SelectPathWalksFromTheRootFolderOrTheComputer) {
     fs::create_directories(root_ / "a" / "B" / "c");
     RecordingTree tree;
@@ -228,6 +248,54 @@ TEST_F(FileTreeCtrlTest, SelectPathWalksFromTheRootFolderOrTheComputer) {
     EXPECT_TRUE(b->isExpanded());
     EXPECT_EQ(Texts(b), (std::vector<std::string>{"c"}));
     EXPECT_TRUE(whole.MyComputerItem()->isExpanded());
+}
+
+// On this system "dup" and "Dup" are two folders: every walk to a path and every look-up of a
+// child by name reaches the one named, while the listing order still ignores case.
+TEST_F(FileTreeCtrlTest, FoldersWhoseNamesDifferOnlyByCaseAreTwoFolders) {
+    const fs::path lib = root_ / "lib";
+    fs::create_directories(lib / "dup" / "lower");
+    fs::create_directories(lib / "Dup" / "upper");
+    Touch(lib / "dup" / "low.wav");
+    Touch(lib / "Dup" / "up.wav");
+    struct Folder {
+        const char* name;
+        std::vector<std::string> children;
+        const char* sub;
+    };
+    const Folder folders[] = {{"dup", {"lower", "low.wav"}, "lower"},
+                              {"Dup", {"upper", "up.wav"}, "upper"}};
+    struct Tree {
+        const char* name;
+        bool rootFolder;
+    };
+    for (const Tree t : {Tree{"root folder", true}, Tree{"computer", false}}) {
+        RecordingTree tree;
+        tree.SetShowNetwork(false);
+        if (t.rootFolder)
+            tree.SetRootFolder(root_.string());
+        tree.Refresh();
+        for (const Folder& f : folders) {
+            SCOPED_TRACE(std::string(t.name) + " " + f.name);
+            const std::string path = (lib / f.name).string() + "/";
+            QTreeWidgetItem* item = tree.SelectPath(path, true);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(tree.GetItemPath(item), path);
+            EXPECT_EQ(tree.GetSelectedPath(), path);
+            EXPECT_EQ(Texts(item), f.children);
+            EXPECT_EQ(tree.FindItemForPath(path), item);
+            EXPECT_EQ(tree.FindChild(item->parent(), f.name), item);
+            EXPECT_EQ(Texts(item->parent()), (std::vector<std::string>{"Dup", "dup"}));
+            EXPECT_TRUE(tree.HasChildNamed(item->parent(), f.name));
+            EXPECT_FALSE(tree.HasChildNamed(item->parent(), "DUP"));
+            QTreeWidgetItem* sub = tree.SelectPath((lib / f.name / f.sub).string(), false);
+            ASSERT_NE(sub, nullptr);
+            EXPECT_EQ(tree.GetItemPath(sub), (lib / f.name / f.sub).string() + "/");
+        }
+        EXPECT_EQ(tree.SelectPath((lib / "DUP").string(), false),
+                  tree.FindItemForPath(lib.string()))
+            << "no folder of that name: the walk ends at the last part it found";
+    }
 }
 
 TEST_F(FileTreeCtrlTest, ComputerListsVolumesAndAnEmptyCdDriveCollapsesAgain) {

@@ -210,6 +210,84 @@ TEST_P(ManageCellEdit, ADropDownCellOnlyEverStoresOneOfItsChoices) {
     EXPECT_EQ(Stored(files[2], C::kKey), "<Unknown>");
 }
 
+// What a Tempo cell shows after an edit is what the catalog holds after the update: a
+// positive whole number of beats per minute, or unknown (-1) for anything else.
+TEST_P(ManageCellEdit, ATypedTempoIsStoredAsTheCellShowsIt) {
+    struct Case {
+        const char* typed;
+        const char* shown;
+        int stored;
+    };
+    const Case cases[] = {
+        {"120", "120 bpm", 120}, {"96 bpm", "96 bpm", 96},  {"-5", "<Unknown>", -1},
+        {"0", "<Unknown>", -1},  {"fast", "<Unknown>", -1}, {"12x", "<Unknown>", -1},
+    };
+    std::vector<std::string> files;
+    while (files.size() < std::size(cases))
+        files.push_back(Sound("t" + std::to_string(files.size()) + ".wav"));
+    ASSERT_TRUE(Drop(files));
+    ASSERT_EQ(Paths(), files);
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(cases[i].typed);
+        Enter(int(i), C::kTempo, "77"); // a known tempo first: each edit changes the row
+        ASSERT_EQ(Row(int(i)).GetColumnText(C::kTempo), "77 bpm");
+        Enter(int(i), C::kTempo, cases[i].typed);
+        EXPECT_EQ(Row(int(i)).GetColumnText(C::kTempo), cases[i].shown);
+    }
+    ClickUpdate();
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(cases[i].typed);
+        SoundFileObj stored;
+        ASSERT_TRUE(catalog_->GetFileByPath(files[i], stored));
+        EXPECT_EQ(stored.bpm, cases[i].stored);
+        EXPECT_EQ(Row(int(i)).GetColumnText(C::kTempo), cases[i].shown);
+    }
+}
+
+// A choice made over a whole column leaves the rows that already hold it alone: they are not
+// marked edited, and the next update writes nothing for them.
+TEST_P(ManageCellEdit, AChoiceARowAlreadyHoldsLeavesThatRowUnedited) {
+    const std::vector<std::string> files = {Sound("a.wav"), Sound("b.wav"), Sound("c.wav")};
+    ASSERT_TRUE(Drop(files));
+    for (int row : {0, 1}) {
+        ClickCell(row, C::kPitch);
+        Type("a");
+        Press(Qt::Key_Return);
+        ASSERT_EQ(Row(row).GetColumnText(C::kPitch), "All Variations");
+    }
+    ASSERT_EQ(Row(2).GetColumnText(C::kPitch), "Normal Only");
+    ClickUpdate();
+    for (int row = 0; row < 3; ++row)
+        ASSERT_FALSE(Row(row).edited) << row;
+    // Changed elsewhere since: a row written again would put its own description back.
+    for (const std::string& file : files) {
+        SoundFileObj record;
+        ASSERT_TRUE(catalog_->GetFileByPath(file, record));
+        record.description = "changed elsewhere";
+        ASSERT_TRUE(catalog_->UpdateFile(record));
+    }
+
+    ClickHeader(C::kPitch);
+    for (int row = 0; row < 3; ++row)
+        ASSERT_TRUE(Row(row).selected) << row;
+    Press(Qt::Key_Return);
+    ASSERT_FALSE(Editor().IsIdle());
+    Type("a");
+    Press(Qt::Key_Return);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(Row(row).GetColumnText(C::kPitch), "All Variations") << row;
+    EXPECT_FALSE(Row(0).edited);
+    EXPECT_FALSE(Row(1).edited);
+    EXPECT_TRUE(Row(2).edited);
+
+    ClickUpdate();
+    EXPECT_EQ(Stored(files[0], C::kDescription), "changed elsewhere");
+    EXPECT_EQ(Stored(files[1], C::kDescription), "changed elsewhere");
+    EXPECT_EQ(Stored(files[2], C::kPitch), "All Variations");
+    for (const std::string& file : files)
+        EXPECT_EQ(Stored(file, C::kPitch), "All Variations") << file;
+}
+
 TEST_P(ManageCellEdit, ClosingACellsListKeepsTheTypedText) {
     const std::string file = Sound("a.wav");
     ASSERT_TRUE(Drop({file}));
