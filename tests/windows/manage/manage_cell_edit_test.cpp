@@ -1,6 +1,6 @@
 // Editing the update table's cells with the mouse and the keyboard as the window system sends
 // them, and what the catalog holds after "Start Updating MyTambrel".
-#include "tests/windows/manage/manage_fixture.h"
+#include "tests/windows/manage/manage_input_fixture.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>
@@ -13,41 +13,8 @@ namespace {
 
 using C = CatalogUpdateItem;
 
-class ManageCellEdit : public ManageWindowTest {
+class ManageCellEdit : public ManageByInput {
 protected:
-    QWindow* Window() { return frame_->windowHandle(); }
-    void Press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
-        QTest::keyClick(Window(), key, mods);
-        QCoreApplication::processEvents();
-    }
-    void Type(const std::string& text) {
-        for (char c : text)
-            QTest::keyClick(Window(), c);
-        QCoreApplication::processEvents();
-    }
-    void ClickAt(QWidget* widget, QPoint at) {
-        QTest::mouseClick(Window(), Qt::LeftButton, {}, widget->mapTo(frame_.data(), at));
-        QCoreApplication::processEvents();
-    }
-    void ClickCell(int row, int column) {
-        Table().scrollTo(Table().model()->index(row, column));
-        ClickAt(Table().viewport(),
-                Table().visualRect(Table().model()->index(row, column)).center());
-    }
-    void ClickHeader(int column) {
-        QHeaderView* header = Table().horizontalHeader();
-        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
-        ClickAt(header->viewport(), QPoint(x, header->height() / 2));
-    }
-    // Clicks "Start Updating MyTambrel" and waits for the update to end.
-    void ClickUpdate() {
-        auto* button =
-            frame_->findChild<QPushButton*>(QString::number(CatalogFrm::kUpdateButtonId));
-        ASSERT_NE(button, nullptr);
-        ASSERT_EQ(button->text(), "Start Updating MyTambrel");
-        ClickAt(button, button->rect().center());
-        ASSERT_TRUE(PumpUntil([&] { return !box_->IsRunning() && !box_->Task().IsRunning(); }));
-    }
     // The catalog's record of a file, as a row of the table shows it.
     std::string Stored(const std::string& path, int column) {
         SoundFileObj file;

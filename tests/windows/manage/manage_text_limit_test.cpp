@@ -1,7 +1,7 @@
 // Texts longer than the catalog keeps, typed, pasted and imported into the update table: each
 // cell shows what "Start Updating MyTambrel" then stores, byte for byte, and a later import of
 // the same texts finds nothing changed.
-#include "tests/windows/manage/manage_fixture.h"
+#include "tests/windows/manage/manage_input_fixture.h"
 
 #include "app/metadata_transfer.h"
 #include "collection/sound_file_list.h"
@@ -19,33 +19,14 @@ namespace {
 
 using C = CatalogUpdateItem;
 
-class ManageTextLimit : public ManageWindowTest {
+class ManageTextLimit : public ManageByInput {
 protected:
-    QWindow* Window() { return frame_->windowHandle(); }
-    void Press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
-        QTest::keyClick(Window(), key, mods);
-        QCoreApplication::processEvents();
-    }
-    void ClickAt(QWidget* widget, QPoint at) {
-        QTest::mouseClick(Window(), Qt::LeftButton, {}, widget->mapTo(frame_.data(), at));
-        QCoreApplication::processEvents();
-    }
-    void ClickCell(int row, int column) {
-        Table().scrollTo(Table().model()->index(row, column));
-        ClickAt(Table().viewport(),
-                Table().visualRect(Table().model()->index(row, column)).center());
-    }
     void ClickHeader(int column) {
-        QHeaderView* header = Table().horizontalHeader();
         Table().scrollTo(Table().model()->index(0, column));
-        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
-        ClickAt(header->viewport(), QPoint(x, header->height() / 2));
+        ManageByInput::ClickHeader(column);
     }
     void ClickUpdate() {
-        QPushButton& button = frame_->UpdateButton();
-        ASSERT_EQ(button.text(), "Start Updating MyTambrel");
-        ClickAt(&button, button.rect().center());
-        ASSERT_TRUE(PumpUntil([&] { return !box_->IsRunning() && !box_->Task().IsRunning(); }));
+        ASSERT_NO_FATAL_FAILURE(ManageByInput::ClickUpdate());
         ASSERT_EQ(frame_->StatusText(), "Update Completed");
     }
     // The text the open editor of the current cell shows.
