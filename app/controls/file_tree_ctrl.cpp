@@ -9,7 +9,9 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPersistentModelIndex>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -608,7 +610,18 @@ void CFileTreeCtrl::OnItemExpanded(QTreeWidgetItem* item) {
             if (item->childCount() == 0)
                 EnumNetwork(item);
         } else {
-            LoseItem(item);
+            // The folder vanished: it goes with the siblings that vanished too, and a selection
+            // inside it goes with it, choosing no other folder. Other handlers of this expansion
+            // still hold the item, so it goes once they are done.
+            const QPersistentModelIndex index(indexFromItem(item));
+            QTimer::singleShot(0, this, [this, index] {
+                QTreeWidgetItem* gone = index.isValid() ? itemFromIndex(index) : nullptr;
+                if (gone == nullptr || StillThere(gone))
+                    return;
+                QTreeWidgetItem* parent = gone->parent();
+                DropItem(gone);
+                DropVanishedChildren(parent);
+            });
             return;
         }
     } else if (item->childCount() == 0) {

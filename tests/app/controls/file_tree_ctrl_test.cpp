@@ -2,6 +2,7 @@
 
 #include "app/controls/file_system_items.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
@@ -189,12 +190,14 @@ TEST_F(FileTreeCtrlTest, SelectingAVanishedFolderDropsItAndKeepsTheSelection) {
     EXPECT_EQ(tree.GetSelectedPath(), (root_ / "keep").string() + "/");
     EXPECT_EQ(tree.selections.size(), 1u);
 
-    // Expanding a vanished folder drops it too.
+    // Expanding a vanished folder drops it too, once every handler of the expansion is done
+    // with the item.
     fs::create_directory(root_ / "later");
     Touch(root_ / "later" / "b.wav");
     tree.Refresh();
     fs::remove_all(root_ / "later");
     tree.FindChild(nullptr, "later")->setExpanded(true);
+    QCoreApplication::processEvents();
     EXPECT_EQ(tree.FindChild(nullptr, "later"), nullptr);
 }
 

@@ -159,6 +159,52 @@ TEST_P(ManageFilePanes, ClickingAFolderThatVanishedChoosesNoOtherFolder) {
     }
 }
 
+// The button that opens a folder gone from the disk: the folder goes, and when it was the one
+// chosen, nothing is chosen in its place and its files leave the list.
+TEST_P(ManageFilePanes, OpeningAFolderThatVanishedChoosesNoOtherFolder) {
+    const std::string sounds = folder_.Path("sounds") + "/";
+    struct Case {
+        const char* name;
+        const char* selected; // before the click, under sounds/
+        const char* kept;     // selected after the click, under sounds/; null: nothing
+    };
+    const Case cases[] = {
+        {"the folder itself was chosen", "gone/", nullptr},
+        {"a sibling was chosen", "keep/", "keep/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kept = Sound("keep/k.wav");
+        Sound("gone/g.wav");
+        Sound("gone/inner/i.wav");
+        Sound("later/l.wav");
+        Tree().Refresh();
+        QTreeWidgetItem* goneItem = Tree().SelectPath(sounds + "gone/", false);
+        ASSERT_NE(goneItem, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickItem(Tree().FindItemForPath(sounds + c.selected)));
+        ASSERT_EQ(Tree().GetSelectedPath(), sounds + c.selected);
+        ASSERT_FALSE(goneItem->isExpanded());
+        QTreeWidgetItem* parent = goneItem->parent();
+        fs::remove_all(sounds + "gone");
+        fs::remove_all(sounds + "later");
+        // The open button stands left of the item, in its indentation.
+        Tree().scrollToItem(goneItem, QAbstractItemView::PositionAtCenter);
+        const QRect rect = Tree().visualItemRect(goneItem);
+        const QPoint button(rect.left() - Tree().indentation() / 2, rect.center().y());
+        const QPoint at = Tree().viewport()->mapTo(frame_.data(), button);
+        QTest::mouseClick(frame_->windowHandle(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(Children(parent), std::vector<std::string>{"keep"});
+        const std::string selected = c.kept != nullptr ? sounds + c.kept : std::string();
+        EXPECT_EQ(Tree().GetSelectedPath(), selected);
+        EXPECT_EQ(Tree().selectedItems().size(), c.kept != nullptr ? 1 : 0);
+        EXPECT_EQ(Listed(), c.kept != nullptr ? std::vector<std::string>{kept}
+                                              : std::vector<std::string>{});
+        fs::remove_all(sounds + "keep");
+    }
+}
+
 // A press on a folder gone from the disk, held and dragged onto the update table, drags
 // nothing: its item went with the press.
 TEST_P(ManageFilePanes, DraggingAFolderThatVanishedDragsNothing) {
