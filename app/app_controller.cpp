@@ -312,9 +312,9 @@ bool AppController::AddCatalogFile(SoundFileObj& file,
     // The variant at the file's own rate, as just stored: no read after the commit, which a
     // server going away could cut after the file went in.
     SoundVariantObj variant;
-    for (const SoundVariantObj& stored : variants) {
-        if (stored.sampleRate == file.sampleRate) {
-            variant = stored;
+    for (const SoundVariantObj& candidate : variants) {
+        if (candidate.sampleRate == file.sampleRate) {
+            variant = candidate;
             variant.fileId = file.fileId;
             break;
         }

@@ -5,7 +5,6 @@
 #include "collection/catalog_message.h"
 #include "collection/db/data_source.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -409,14 +408,14 @@ bool CatalogDbObj::UpdateFiles(std::vector<CatalogFileChange>& changes) {
 bool CatalogDbObj::RemoveFiles(std::vector<CatalogFileChange>& changes) {
     NothingChangedNote note(failureNote_, changes.size());
     std::vector<int32_t> ids;
+    std::set<int32_t> seen;
     for (CatalogFileChange& change : changes) {
         change.catalogued = false;
         const CatalogLookup found = ReadFileByPath(change.file.path, change.stored);
         if (found == CatalogLookup::Unknown)
             return false;
         // A file named twice leaves once: only its first change counts it out.
-        if (found == CatalogLookup::NotFound ||
-            std::find(ids.begin(), ids.end(), change.stored.fileId) != ids.end())
+        if (found == CatalogLookup::NotFound || !seen.insert(change.stored.fileId).second)
             continue;
         change.catalogued = true;
         ids.push_back(change.stored.fileId);

@@ -14,7 +14,7 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-const char* const kUnknown = "<Unknown>";
+const char* const kUnknown = CatalogUpdateItem::kUnknownText;
 
 // A typed or pasted text as the catalog will keep it: without its surrounding blanks, cut to
 // what the catalog holds, and without the blanks the cut left at its end.
@@ -39,11 +39,20 @@ constexpr int kMetadataColumns[] = {
     CatalogUpdateItem::kCopyright,   CatalogUpdateItem::kNotes,     CatalogUpdateItem::kLink,
 };
 
+// The catalog's record and sound count of a path; without a catalog, nothing is there.
+CatalogLookup ReadRecord(const std::string& path, SoundFileObj& record) {
+    return theCatalogDb != nullptr ? theCatalogDb->ReadFileByPath(path, record)
+                                   : CatalogLookup::NotFound;
+}
+CatalogLookup ReadSounds(const std::string& path, int& sounds) {
+    return theCatalogDb != nullptr ? theCatalogDb->ReadSoundCount(path, sounds)
+                                   : CatalogLookup::NotFound;
+}
+
 } // namespace
 
 CatalogUpdateItem::CatalogUpdateItem(const std::string& path) {
-    const CatalogLookup found = theCatalogDb != nullptr ? theCatalogDb->ReadFileByPath(path, record)
-                                                        : CatalogLookup::NotFound;
+    const CatalogLookup found = ReadRecord(path, record);
     if (found == CatalogLookup::Found) {
         SetStateFromCatalog();
     } else {
@@ -76,9 +85,7 @@ int StateOfSounds(int sounds) {
 
 void CatalogUpdateItem::SetStateFromCatalog() {
     int sounds = 0;
-    const CatalogLookup found = theCatalogDb != nullptr
-                                    ? theCatalogDb->ReadSoundCount(record.path, sounds)
-                                    : CatalogLookup::NotFound;
+    const CatalogLookup found = ReadSounds(record.path, sounds);
     if (found == CatalogLookup::Unknown) {
         MarkUnread(kReadCount);
         return;
@@ -100,8 +107,7 @@ CatalogLookup CatalogUpdateItem::ReadCatalogAgain() {
     SoundFileObj next;
     CatalogLookup found = CatalogLookup::Found;
     if (unread_ == kReadRecord) {
-        found = theCatalogDb != nullptr ? theCatalogDb->ReadFileByPath(record.path, next)
-                                        : CatalogLookup::NotFound;
+        found = ReadRecord(record.path, next);
         if (found == CatalogLookup::Unknown)
             return found;
         if (found == CatalogLookup::NotFound) {
@@ -118,8 +124,7 @@ CatalogLookup CatalogUpdateItem::ReadCatalogAgain() {
     }
     int sounds = 0;
     if (found == CatalogLookup::Found) {
-        found = theCatalogDb != nullptr ? theCatalogDb->ReadSoundCount(next.path, sounds)
-                                        : CatalogLookup::NotFound;
+        found = ReadSounds(next.path, sounds);
         if (found == CatalogLookup::Unknown)
             return found; // the row stays as it was: nothing half read
     }
@@ -262,9 +267,7 @@ bool CatalogUpdateItem::FollowCatalog(const SoundFileObj& stored, bool present) 
     unread_ = kReadNothing;
     fileError_.clear();
     int sounds = 0;
-    const CatalogLookup found = theCatalogDb != nullptr
-                                    ? theCatalogDb->ReadSoundCount(record.path, sounds)
-                                    : CatalogLookup::Found;
+    const CatalogLookup found = ReadSounds(record.path, sounds);
     if (found == CatalogLookup::Unknown) {
         MarkUnread(kReadCount);
         return true;

@@ -37,6 +37,8 @@ struct CatalogUpdateItem {
 
     // The row's text while the catalog could not tell what it holds of the file.
     static constexpr const char* kUnreadText = "Could not be read from MyTambrel";
+    // What a key or tempo cell shows for a value the catalog does not know.
+    static constexpr const char* kUnknownText = "<Unknown>";
 
     CatalogUpdateItem() = default;
     // From the catalog when it holds the path, else from the file's header (no samples are

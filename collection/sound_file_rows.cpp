@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::size_t kRowTextBytes = kCatalogTextBytes;
 // The catalog's binary column of a waveform summary: 100 points of 5 bytes.
 constexpr std::size_t kRowDataBytes = 500;
 
@@ -25,11 +24,11 @@ void SoundFileObj::ToFileRow(DB_file& row) const {
     const std::string* const texts[8] = {&description, &category,  &subcategory, &genre,
                                          &source,      &copyright, &notes,       &link};
     for (int i = 0; i < 8; ++i)
-        row.texts[i] = CutText(*texts[i], kRowTextBytes);
-    row.fileName = CutText(path, kRowTextBytes);
+        row.texts[i] = CutText(*texts[i], kCatalogTextBytes);
+    row.fileName = CutText(path, kCatalogTextBytes);
     row.texts[8] = row.fileName;
     row.texts[9].clear();
-    row.indexDate = CutText(indexDate, kRowTextBytes);
+    row.indexDate = CutText(indexDate, kCatalogTextBytes);
 }
 
 void SoundFileObj::FromFileRow(const DB_file& row) {

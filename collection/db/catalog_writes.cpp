@@ -175,10 +175,6 @@ DB_error IndexFile(DB_handle* h, DB_file_sounds* fs, int textFieldMask) {
     return err ? err : DB_register_genre(h, file.texts[SearchCriteria::kGenreField], true);
 }
 
-} // namespace
-
-namespace {
-
 bool ValidFileSounds(const DB_file_sounds* fileSounds, int textFieldMask) {
     if (fileSounds == nullptr || !fileSounds->file || fileSounds->sounds.empty() ||
         textFieldMask < 0 || textFieldMask >= 1024)

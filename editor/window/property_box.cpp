@@ -699,13 +699,11 @@ namespace {
 
 // Copies into `to` each field the user changed from `shown` to `typed`.
 void TakeChangedFields(const SoundFileObj& shown, const SoundFileObj& typed, SoundFileObj& to) {
-    const struct {
-        std::string SoundFileObj::*text;
-    } texts[] = {{&SoundFileObj::description}, {&SoundFileObj::source}, {&SoundFileObj::copyright},
-                 {&SoundFileObj::notes},       {&SoundFileObj::link},   {&SoundFileObj::genre}};
-    for (const auto& field : texts)
-        if (shown.*field.text != typed.*field.text)
-            to.*field.text = typed.*field.text;
+    for (std::string SoundFileObj::*text :
+         {&SoundFileObj::description, &SoundFileObj::source, &SoundFileObj::copyright,
+          &SoundFileObj::notes, &SoundFileObj::link, &SoundFileObj::genre})
+        if (shown.*text != typed.*text)
+            to.*text = typed.*text;
     // A sub-category means something only under its category: the three go together.
     if (shown.soundClass != typed.soundClass || shown.category != typed.category ||
         shown.subcategory != typed.subcategory) {

@@ -77,8 +77,6 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-constexpr const char* kUnknownTempo = "<Unknown>";
-
 // What a cell stores of the text typed into it. A tempo follows the rule of imported metadata:
 // a positive whole number of beats per minute, anything else unknown, so that the cell shows
 // what the catalog will hold. The unit the cell shows its tempo with may stay on the number.
@@ -91,7 +89,7 @@ std::string CellValue(int column, const std::string& typed) {
                                       .compare(kUnit, Qt::CaseInsensitive) == 0)
         number = Trim(number.substr(0, number.size() - 3));
     const int32_t tempo = DB_metadata_tempo(number);
-    return tempo > 0 ? std::to_string(tempo) : std::string(kUnknownTempo);
+    return tempo > 0 ? std::to_string(tempo) : std::string(CatalogUpdateItem::kUnknownText);
 }
 
 } // namespace
