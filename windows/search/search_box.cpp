@@ -31,6 +31,8 @@ constexpr int kNoLocalHitsSeeWeb = 136;
 constexpr const char* kLocalSearchFailed = "MyTambrel could not be searched.";
 constexpr const char* kLocalRowsFailed = "Not every hit could be read from MyTambrel.";
 constexpr int kNoWebHits = 137;
+// A stopped remote search found out nothing: it must not read as one that found no hits.
+constexpr const char* kWebSearchStopped = "WebTambrel search stopped.";
 constexpr int kLocalSearching = 156;
 constexpr int kWebSearching = 157;
 constexpr int kLowestScore = 40;
@@ -199,8 +201,10 @@ void SearchBoxObj::WebStop::TipClicked() {
             return;
         if (WebQueryTaskObj* task = box->webTask_) {
             box->webTask_ = nullptr;
-            // The box hears of the end through EndWebSearch.
+            // The box hears of the end through EndWebSearch, told that it was stopped.
+            box->stoppingWeb_ = true;
             task->Stop(false);
+            box->stoppingWeb_ = false;
         }
     });
 }
@@ -312,6 +316,11 @@ void SearchBoxObj::EndWebSearch(const std::string& errorText) {
     SearchResultsPane* pane = Pane();
     if (pane == nullptr || closed_)
         return;
+    if (stoppingWeb_ && errorText.empty()) {
+        pane->SetPageCaption(SearchResultsPane::kWebPage, "WebTambrel");
+        pane->SetNotice(SearchResultsPane::kWebPage, kWebSearchStopped, nullptr);
+        return;
+    }
     pane->SetPageCaption(SearchResultsPane::kWebPage, HitsCaption("WebTambrel", 0));
     if (errorText.empty())
         pane->SetStatus(SearchResultsPane::kWebPage, ResourceString(kNoWebHits), nullptr);

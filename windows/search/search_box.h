@@ -106,6 +106,7 @@ private:
     std::unique_ptr<ResultsListLink> webList_;
     WebStop webStop_{*this};
     bool searching_ = false;
+    bool stoppingWeb_ = false; // the user's stop of the remote search is under way
     bool closeAfterSearch_ = false;
     bool closed_ = false;
 };

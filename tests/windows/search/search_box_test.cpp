@@ -158,23 +158,41 @@ TEST_P(SearchBoxTest, AFailingServerLeavesTheLocalHitsAndAUsableWindow) {
     }
 }
 
+// A remote search the user stopped found out nothing: its page says it was stopped, never
+// that WebTambrel has no hits, with tips turned off as well; the next search runs as before.
 TEST_P(SearchBoxTest, ClickingTheRemoteStatusBoxStopsTheRemoteSearch) {
+    TipWnd::SetShowTipsSource([] { return false; });
+    struct TipsBack {
+        ~TipsBack() { TipWnd::SetShowTipsSource({}); }
+    } tipsBack;
     ScriptedServer silent({}, ScriptedServer::After::StaySilent);
     host_ = std::make_unique<TestSearchHost>();
     host_->manager.SetTimeouts({10000, 10000});
     host_->PointAt(silent.Address().port);
     SearchBoxObj& box = host_->OpenText("");
-    box.Frame()->Form()->CheckBox(1007)->setChecked(false);
+    SearchFrm* frame = box.Frame();
+    frame->Form()->CheckBox(1007)->setChecked(false);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     SearchFor(box, "dog");
     EXPECT_EQ(box.Pane()->PageTab(kWeb), 0);
     EXPECT_EQ(box.Pane()->GetCurrentPage(), kWeb);
-    EXPECT_EQ(Status(box, kWeb), ResourceString(157));
+    EXPECT_EQ(WebPageMessage(box), ResourceString(157));
+    // Pressed where it shows, as the window system delivers the press to its window.
     QWidget* tip = box.Pane()->StatusBox(kWeb).Window();
     ASSERT_NE(tip, nullptr);
-    QTest::mouseClick(tip, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tip));
+    QTest::mouseClick(tip->windowHandle(), Qt::LeftButton, {}, tip->rect().center());
     ASSERT_TRUE(PumpUntil([&] { return WebDone(box); }));
-    EXPECT_EQ(box.Pane()->PageCaption(kWeb), "WebTambrel: 0 hits");
-    EXPECT_EQ(Status(box, kWeb), ResourceString(137));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.Pane()->PageCaption(kWeb), "WebTambrel");
+    EXPECT_EQ(WebPageMessage(box), "WebTambrel search stopped.");
+    EXPECT_EQ(box.WebList()->Rows().Count(), 0);
+
+    // The next search is not a stopped one: it runs and says so.
+    SearchFor(box, "dog");
+    EXPECT_TRUE(box.WebSearchRunning());
+    EXPECT_EQ(WebPageMessage(box), ResourceString(157));
 }
 
 TEST_P(SearchBoxTest, WebTambrelAloneIsTheFirstTab) {
