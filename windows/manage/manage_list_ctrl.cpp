@@ -319,16 +319,6 @@ int CatalogListCtrl::RowCount() const {
     return rowCount();
 }
 
-void CatalogListCtrl::StoreCellText(int column, int row, const std::string& text) {
-    CatalogUpdateItem* item = Row(row);
-    if (item == nullptr)
-        return;
-    const bool wasEdited = item->edited;
-    item->edited = true;
-    item->SetColumnText(column, CellValue(column, Trim(text)));
-    InvalidateCell(wasEdited ? column : 0, row, false);
-}
-
 std::vector<std::string> CatalogListCtrl::ColumnChoices(int column, int row) const {
     using C = CatalogUpdateItem;
     const CatalogUpdateItem* item = Row(row);
@@ -523,9 +513,9 @@ void CatalogListCtrl::Paste(int column, int row) {
     const size_t end = text.find_first_of("\r\n");
     if (end != std::string::npos)
         text.erase(end);
+    // Stored as a typed edit is: rows that already hold the text are not marked edited.
     if (!CommitCellText(column, row, text, 0, 0))
         return;
-    StoreCellText(column, row, text);
     OnSelectionChanged(); // the editor shows the new value
 }
 

@@ -25,9 +25,6 @@ public:
     // Writes the display order and the widths (by column number) to the settings.
     void SaveLayout();
 
-    // Stores a text into a cell outside the in-place editor (paste): the row is marked
-    // edited first and repainted whole when its status image changes.
-    void StoreCellText(int column, int row, const std::string& text);
     // Lines the strip's rows up with the table's, to the pixel, down to where the table's
     // rows end.
     void AlignStrip();

@@ -299,23 +299,28 @@ TEST_P(ManageWindowTest, PasteTakesTheFirstLineOfTheClipboard) {
     struct Case {
         const char* clipboard;
         const char* stored;
+        bool edited; // a paste of the text the row holds leaves nothing to store
     };
     const Case cases[] = {
-        {"line one\r\nline two", "line one"},
-        {"alpha\nbeta", "alpha"},
-        {"gamma\rdelta", "gamma"},
-        {"\nafter a leading line feed", ""},
-        {"whole text", "whole text"},
+        {"line one\r\nline two", "line one", true},
+        {"alpha\nbeta", "alpha", true},
+        {"gamma\rdelta", "gamma", true},
+        {"\nafter a leading line feed", "", true},
+        {"whole text", "whole text", true},
+        {"old", "old", false},
+        {"old\nand more", "old", false},
     };
     ASSERT_TRUE(Drop({Sound("a.wav")}));
     Table().setFocus();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clipboard);
         Row(0).record.notes = "old";
+        Row(0).edited = false;
         Select(C::kNotes, {0});
         ASSERT_TRUE(AppUtil::CopyTextToClipboard(c.clipboard));
         QTest::keyClick(&Table(), Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(Row(0).record.notes, c.stored);
+        EXPECT_EQ(Row(0).edited, c.edited);
     }
     // Copy gives the cell's text back.
     Row(0).record.notes = "copied";
