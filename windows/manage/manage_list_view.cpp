@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QUrl>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -198,24 +199,31 @@ void CatalogListView::AddCategoryRows(int soundClass, const std::string& categor
     int hits = 0;
     std::unique_ptr<DB_query_result> result = theCatalogDb->RunQuery(criteria, hits);
     std::vector<std::unique_ptr<CatalogUpdateItem>> taken;
-    for (int i = 0; result && i < hits; ++i) {
-        SoundFileObj file;
-        if (theCatalogDb->FetchFile(*result, i, file) &&
-            (category.empty() || EqualsIgnoringCase(category, file.category)) &&
-            (subCategory.empty() || EqualsIgnoringCase(subCategory, file.subcategory)) &&
-            !IsFileListed(file.path)) {
-            bool again = false;
-            for (const auto& row : taken)
-                again = again || row->record.path == file.path;
-            if (!again)
+    std::set<std::string> takenPaths;
+    // A file left out because it could not be read would pass for one the category does not
+    // hold: the category is listed whole or not at all. The catalog has said why.
+    bool whole = result != nullptr;
+    constexpr int kBatch = 50;
+    std::vector<FetchedRow> rows;
+    for (int first = 0; whole && first < hits; first += kBatch) {
+        if (!theCatalogDb->FetchRows(*result, first, kBatch, rows)) {
+            whole = false;
+            break;
+        }
+        for (FetchedRow& row : rows) {
+            const SoundFileObj& file = row.file;
+            if ((category.empty() || EqualsIgnoringCase(category, file.category)) &&
+                (subCategory.empty() || EqualsIgnoringCase(subCategory, file.subcategory)) &&
+                !IsFileListed(file.path) && takenPaths.insert(file.path).second)
                 taken.push_back(std::make_unique<CatalogUpdateItem>(file));
         }
-        frame_.ShowProgress(true, "Creating list:", (i + 1) * 100 / hits);
+        frame_.ShowProgress(true, "Creating list:", std::min(first + kBatch, hits) * 100 / hits);
         AppUtil::PumpMessages(nullptr);
     }
     frame_.ShowProgress(false, {}, 0);
-    SetStatusText("For Help, press F1");
-    if (box_ != nullptr) {
+    SetStatusText(whole ? "For Help, press F1"
+                        : "The files of the category could not be read from MyTambrel.");
+    if (box_ != nullptr && whole) {
         ReserveRows(static_cast<int>(taken.size()));
         for (auto& row : taken)
             AddRow(std::move(row), false);

@@ -2,6 +2,7 @@
 
 #include "app/app_util.h"
 #include "app/settings.h"
+#include "tests/collection/db/failing_calls.h"
 #include "tests/support_qt/window_icon.h"
 #include "windows/results/sound_drag.h"
 
@@ -167,6 +168,55 @@ TEST_P(ManageWindowTest, KeysTypedWhileACategoryIsListedArriveAfterwards) {
     EXPECT_EQ(Rows(), 3);
     QCoreApplication::processEvents();
     EXPECT_EQ(note.text(), "dog");
+}
+
+// A category whose files the catalog cannot read is listed not at all rather than in part,
+// which would pass for all its files: the catalog says why, the status line what it meant.
+TEST_P(ManageWindowTest, ACategoryWhoseFilesCannotBeReadIsNotListedInPart) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 60; ++i) // more than one batch of rows
+        paths.push_back(Sound("animal" + std::to_string(i) + ".wav"));
+    ASSERT_TRUE(Drop(paths));
+    box_->BeginUpdate();
+    ASSERT_TRUE(PumpUntil([&] { return !box_->IsRunning() && !box_->Task().IsRunning(); }));
+    for (const std::string& path : paths) {
+        SoundFileObj stored;
+        ASSERT_TRUE(catalog_->GetFileByPath(path, stored));
+        stored.soundClass = 1;
+        stored.category = "Animals";
+        ASSERT_TRUE(catalog_->UpdateFile(stored, nullptr));
+    }
+    struct Case {
+        const char* name;
+        const char* failing; // a piece of the failing call's text
+        int nth;
+    };
+    const Case cases[] = {
+        {"the query", "FROM TERM", 1},
+        {"the first rows", "WHERE FILE_ID IN (", 1},
+        {"the rows after the first batch", "WHERE FILE_ID IN (", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View().ClearTable();
+        shown().clear();
+        {
+            FailingCalls failing;
+            failing.FailOnce(c.failing, c.nth);
+            ASSERT_TRUE(View().DropData(*SoundDragBlock::Category(1, "Animals", "").ToMimeData()));
+            EXPECT_EQ(failing.Failed(), 1);
+        }
+        EXPECT_EQ(Rows(), 0);
+        EXPECT_EQ(frame_->StatusText().toStdString(),
+                  "The files of the category could not be read from MyTambrel.");
+        EXPECT_EQ(shown(), std::vector<std::string>{FailingCalls::kRefused});
+        EXPECT_FALSE(frame_->IsBusy());
+    }
+    // Read whole, it is listed whole.
+    shown().clear();
+    ASSERT_TRUE(View().DropData(*SoundDragBlock::Category(1, "Animals", "").ToMimeData()));
+    EXPECT_EQ(Rows(), 60);
+    EXPECT_TRUE(shown().empty());
 }
 
 // The class of a category is the catalog's class field, not its format field: files of every
