@@ -25,9 +25,7 @@ std::string CellText(const std::string& text) {
 // The row shows its texts as the catalog will keep them: one that showed more than is stored
 // would pass for an edit of its own against the stored record.
 void CutTexts(SoundFileObj& record) {
-    for (std::string* text :
-         {&record.description, &record.category, &record.subcategory, &record.genre, &record.source,
-          &record.copyright, &record.notes, &record.link})
+    for (std::string* text : record.CatalogTexts())
         *text = CutText(*text, kCatalogTextBytes);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ public:
     // True for the four formats the catalog stores.
     bool CheckFormat(std::string& errorText) const;
 
+    // The eight texts a user edits, in the catalog's order (TEXT0 to TEXT7).
+    std::array<std::string*, 8> CatalogTexts();
+    std::array<const std::string*, 8> CatalogTexts() const;
+
     std::string FieldText(int kind) const;
     // The reverse of FieldText for the cells a user edits; a text that matches nothing leaves
     // the field as it was.
@@ -94,7 +99,20 @@ public:
     int size;       // bytes
     int soundClass; // 1 Effect, 2 Instrument, 3 Other
     int bpm;        // -1 unknown
+
+private:
+    template <class Self> static auto TextsOf(Self& self) {
+        return std::array{&self.description, &self.category, &self.subcategory, &self.genre,
+                          &self.source,      &self.copyright, &self.notes,      &self.link};
+    }
 };
+
+inline std::array<std::string*, 8> SoundFileObj::CatalogTexts() {
+    return TextsOf(*this);
+}
+inline std::array<const std::string*, 8> SoundFileObj::CatalogTexts() const {
+    return TextsOf(*this);
+}
 
 // One pitch variant of a sound file, with its waveform summary.
 class SoundVariantObj {

@@ -21,9 +21,8 @@ void SoundFileObj::ToFileRow(DB_file& row) const {
     row.bpm = bpm;
     row.key = key;
     row.ints = {format, size, channels, compression, soundClass, loop, 0, 0, 0, 0};
-    const std::string* const texts[8] = {&description, &category,  &subcategory, &genre,
-                                         &source,      &copyright, &notes,       &link};
-    for (int i = 0; i < 8; ++i)
+    const auto texts = CatalogTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i)
         row.texts[i] = CutText(*texts[i], kCatalogTextBytes);
     row.fileName = CutText(path, kCatalogTextBytes);
     row.texts[8] = row.fileName;
@@ -41,9 +40,8 @@ void SoundFileObj::FromFileRow(const DB_file& row) {
     int* const ints[6] = {&format, &size, &channels, &compression, &soundClass, &loop};
     for (int i = 0; i < 6; ++i)
         *ints[i] = row.ints[i];
-    std::string* const texts[8] = {&description, &category,  &subcategory, &genre,
-                                   &source,      &copyright, &notes,       &link};
-    for (int i = 0; i < 8; ++i)
+    const auto texts = CatalogTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i)
         *texts[i] = row.texts[i];
     path = row.fileName;
     indexDate = row.indexDate;

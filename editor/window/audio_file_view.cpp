@@ -541,8 +541,7 @@ bool AudioFileView::FieldsChanged(const SoundFileObj& record) const {
     // The boxes hold no more than the catalog keeps: a longer text of the record (a file's tag
     // reads longer) shows cut, and that is no change of the user's.
     SoundFileObj shown = record;
-    for (std::string* text : {&shown.description, &shown.source, &shown.copyright, &shown.notes,
-                              &shown.link, &shown.category, &shown.subcategory, &shown.genre}) {
+    for (std::string* text : shown.CatalogTexts()) {
         if (text->size() > kCatalogTextBytes)
             *text = Trimmed(QString::fromStdString(CutText(*text, kCatalogTextBytes)));
     }
