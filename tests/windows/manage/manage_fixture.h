@@ -71,6 +71,20 @@ protected:
         IndexerCatalogTest::TearDown();
     }
 
+    // Catalogues the files through the window and files them under an Effect category.
+    void CatalogUnder(const std::vector<std::string>& paths, const std::string& category) {
+        ASSERT_TRUE(Drop(paths));
+        box_->BeginUpdate();
+        ASSERT_TRUE(PumpUntil([&] { return !box_->IsRunning() && !box_->Task().IsRunning(); }));
+        for (const std::string& path : paths) {
+            SoundFileObj stored;
+            ASSERT_TRUE(catalog_->GetFileByPath(path, stored));
+            stored.soundClass = 1;
+            stored.category = category;
+            ASSERT_TRUE(catalog_->UpdateFile(stored, nullptr));
+        }
+    }
+
     void OpenWindow() {
         box_ = std::make_unique<IndexerBoxObj>(
             controller_, [](IndexerBoxObj& box) { return CreateManageWindow(box); });

@@ -141,17 +141,8 @@ TEST_P(ManageWindowTest, RowsFromResultListsAndCategoriesComeThroughTheSoundDrag
 // The category query pumps with no window of its own: keys typed meanwhile, as the window
 // system delivers them to another window, wait and arrive there once the list is made.
 TEST_P(ManageWindowTest, KeysTypedWhileACategoryIsListedArriveAfterwards) {
-    const std::vector<std::string> paths = {Sound("a.wav"), Sound("b.wav"), Sound("c.wav")};
-    ASSERT_TRUE(Drop(paths));
-    box_->BeginUpdate();
-    ASSERT_TRUE(PumpUntil([&] { return !box_->IsRunning() && !box_->Task().IsRunning(); }));
-    for (const std::string& path : paths) {
-        SoundFileObj stored;
-        ASSERT_TRUE(catalog_->GetFileByPath(path, stored));
-        stored.soundClass = 1;
-        stored.category = "Animals";
-        ASSERT_TRUE(catalog_->UpdateFile(stored, nullptr));
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        CatalogUnder({Sound("a.wav"), Sound("b.wav"), Sound("c.wav")}, "Animals"));
     View().ClearTable();
     QLineEdit note;
     note.setGeometry(0, 0, 200, 30);
@@ -176,16 +167,7 @@ TEST_P(ManageWindowTest, ACategoryWhoseFilesCannotBeReadIsNotListedInPart) {
     std::vector<std::string> paths;
     for (int i = 0; i < 60; ++i) // more than one batch of rows
         paths.push_back(Sound("animal" + std::to_string(i) + ".wav"));
-    ASSERT_TRUE(Drop(paths));
-    box_->BeginUpdate();
-    ASSERT_TRUE(PumpUntil([&] { return !box_->IsRunning() && !box_->Task().IsRunning(); }));
-    for (const std::string& path : paths) {
-        SoundFileObj stored;
-        ASSERT_TRUE(catalog_->GetFileByPath(path, stored));
-        stored.soundClass = 1;
-        stored.category = "Animals";
-        ASSERT_TRUE(catalog_->UpdateFile(stored, nullptr));
-    }
+    ASSERT_NO_FATAL_FAILURE(CatalogUnder(paths, "Animals"));
     struct Case {
         const char* name;
         const char* failing; // a piece of the failing call's text
