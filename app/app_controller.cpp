@@ -200,14 +200,18 @@ void AppController::FillCategoryTree() {
     WaitCursor wait;
     tree_->DeleteAllItems();
     int files = 0, sounds = 0;
-    if (theCatalogDb != nullptr)
-        theCatalogDb->GetCounts(files, sounds);
-    CategoryTreeLink::Item root = tree_->InsertItem(nullptr, CountLabel("MyTambrel", files), 0);
+    // A catalog that could not be counted is not an empty one: the root and the classes then
+    // show no count rather than none.
+    const bool counted = theCatalogDb == nullptr || theCatalogDb->GetCounts(files, sounds);
+    auto label = [counted](const std::string& name, int count) {
+        return counted ? CountLabel(name, count) : name;
+    };
+    CategoryTreeLink::Item root = tree_->InsertItem(nullptr, label("MyTambrel", files), 0);
     const SoundCategoryTree& tree = theSoundCategoryTree;
     for (int cls = 1; cls <= 3; ++cls) {
         const int classCount = tree.FileCount(cls, {}, {});
         CategoryTreeLink::Item classItem = tree_->InsertItem(
-            root, CountLabel(SoundCategoryTree::SuperCategoryName(cls), classCount), cls - 1);
+            root, label(SoundCategoryTree::SuperCategoryName(cls), classCount), cls - 1);
         if (classCount == 0)
             continue;
         for (int c = 0; c < tree.CategoryCount(cls); ++c) {

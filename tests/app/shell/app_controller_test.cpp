@@ -450,6 +450,35 @@ TEST_P(ControllerCatalogTest, TheTreeShowsCategoriesAndSubCategoriesThatHoldFile
     EXPECT_EQ(find(taxonomy.CategoryName(1, empty) + " ("), -1);
 }
 
+// Counts the catalog could not give are not shown as none: the root and the classes go
+// without a count, the categories already read keep theirs, and the catalog says why.
+TEST_P(ControllerCatalogTest, ATreeFilledWhileTheCatalogCannotCountShowsNoCountRatherThanNone) {
+    SoundFileObj dog = Stored("dog.wav", "Animals");
+    ASSERT_TRUE(controller_->AddCatalogFile(dog, Normal()));
+    shown().clear();
+    {
+        FailingCalls failing;
+        failing.FailOnce("SELECT COUNT(*) FROM AUDIO_FILE");
+        controller_->FillCategoryTree();
+    }
+    EXPECT_EQ(shown(), std::vector<std::string>{FailingCalls::kRefused});
+    ASSERT_GE(tree_.nodes.size(), 4u);
+    EXPECT_EQ(tree_.nodes[0].text, "MyTambrel");
+    std::vector<std::string> classes;
+    bool animals = false;
+    for (const auto& node : tree_.nodes) {
+        if (node.parent == 0)
+            classes.push_back(node.text);
+        animals = animals || node.text.rfind("Animals (", 0) == 0;
+    }
+    EXPECT_EQ(classes, (std::vector<std::string>{"Effects", "Instruments", "Other"}));
+    EXPECT_TRUE(animals);
+
+    // Counted again, it shows the counts.
+    controller_->FillCategoryTree();
+    EXPECT_EQ(tree_.nodes[0].text.rfind("MyTambrel (", 0), 0u);
+}
+
 TEST_P(ControllerCatalogTest, AFailedAddChangesNoCountAndQueuesNothing) {
     const int animals = theSoundCategoryTree.FileCount(1, "Animals", "Dogs");
     SoundFileObj file = Stored(std::string(300, 'x') + ".wav", "Animals");
