@@ -62,7 +62,7 @@ struct AdvancedSearchView::RangeRow {
     int rule, min, amp, max;
     std::vector<std::string> choices;
     const char* name;
-    float lowest;
+    double lowest;
     const char* defaultMin;
     const char* defaultMax;
 };
@@ -153,12 +153,12 @@ static std::vector<std::string> Choices(const char* const* list, std::size_t n) 
 static const std::vector<AdvancedSearchView::RangeRow>& RangeTable() {
     static const std::vector<AdvancedSearchView::RangeRow> rows = {
         {0, 48, 1181, 1182, 1195, 1183, Choices(kSizeChoices, std::size(kSizeChoices)),
-         "File size", 1.0f, "128k", "8 MB"},
+         "File size", 1.0, "128k", "8 MB"},
         {1, 90, 1189, 1046, 1192, 1047, Choices(kRateChoices, std::size(kRateChoices)),
-         "Sample rate", 1.0f, "8000 Hz", "96000 Hz"},
+         "Sample rate", 1.0, "8000 Hz", "96000 Hz"},
         {1, 114, 1185, 1186, 1194, 1187, Choices(kDurationChoices, std::size(kDurationChoices)),
-         "Duration", 0.001f, "1 sec", "600 sec"},
-        {2, 124, 1158, 1160, 1196, 1161, TempoChoices(), "Tempo", 1.0f, "50 bpm", "200 bpm"},
+         "Duration", 0.001, "1 sec", "600 sec"},
+        {2, 124, 1158, 1160, 1196, 1161, TempoChoices(), "Tempo", 1.0, "50 bpm", "200 bpm"},
     };
     return rows;
 }
@@ -454,53 +454,62 @@ void AdvancedSearchView::PaintGroups(QPainter& painter) {
     }
 }
 
-float AdvancedSearchView::ParseRangeValue(const std::string& text, const std::string& name,
-                                          std::string& errorText) {
+double AdvancedSearchView::ParseRangeValue(const std::string& text, const std::string& name,
+                                           std::string& errorText) {
     NumberRun run;
     if (!SplitNumberRun(text, run)) {
         errorText = name + ": Invalid input";
-        return 0.0f;
+        return 0.0;
     }
     const std::string& number = run.number;
     std::string unit = run.rest;
     for (char& c : unit)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // Reads as far as the run forms a number ("1.5.2" is 1.5, "-" alone is 0), always with a
-    // decimal point: the form writes its bounds that way whatever the user's locale.
-    float value = 0.0f;
-    std::from_chars(number.data(), number.data() + number.size(), value);
+    // decimal point: the form writes its bounds that way whatever the user's locale. A double
+    // holds every whole number of bytes and milliseconds a bound can take exactly.
+    double value = 0.0;
+    const auto read = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (read.ec == std::errc::result_out_of_range) {
+        // Too many digits for a double: as far beyond any bound as a number can be, unless
+        // only zeros come before the point (too small to be anything but 0).
+        const bool negative = number[0] == '-';
+        const std::size_t digit = number.find_first_not_of("-0");
+        const bool large = digit != std::string::npos && number[digit] != '.';
+        value = large ? (negative ? -HUGE_VAL : HUGE_VAL) : 0.0;
+    }
     if (unit == "mb")
-        value *= 1024.0f * 1024.0f;
+        value *= 1024.0 * 1024.0;
     else if (unit == "k")
-        value *= 1024.0f;
+        value *= 1024.0;
     else if (unit == "min" || unit == "minutes")
-        value *= 60.0f;
+        value *= 60.0;
     else if (unit == "hr" || unit == "hours")
-        value *= 3600.0f;
+        value *= 3600.0;
     return value;
 }
 
-float AdvancedSearchView::RangeValue(int comboId, const RangeRow& row,
-                                     std::string& errorText) const {
+double AdvancedSearchView::RangeValue(int comboId, const RangeRow& row,
+                                      std::string& errorText) const {
     return ParseRangeValue(ComboBox(comboId)->currentText().toStdString(), row.name, errorText);
 }
 
-float AdvancedSearchView::RangeMin(const RangeRow& row, std::string& errorText) const {
+double AdvancedSearchView::RangeMin(const RangeRow& row, std::string& errorText) const {
     const QString rule = ComboBox(row.rule)->currentText();
     if (rule == "at least")
         return RangeValue(row.min, row, errorText);
     if (rule == "between" || rule == "exactly")
         return std::max(RangeValue(row.min, row, errorText), row.lowest);
-    return 0.0f;
+    return 0.0;
 }
 
-float AdvancedSearchView::RangeMax(const RangeRow& row, std::string& errorText) const {
+double AdvancedSearchView::RangeMax(const RangeRow& row, std::string& errorText) const {
     const QString rule = ComboBox(row.rule)->currentText();
     if (rule == "at most" || rule == "between")
         return std::max(RangeValue(row.max, row, errorText), row.lowest);
     if (rule == "exactly")
         return std::max(RangeValue(row.min, row, errorText), row.lowest);
-    return 0.0f;
+    return 0.0;
 }
 
 int AdvancedSearchView::Mask(const std::vector<std::pair<int, int>>& boxes) const {
@@ -518,10 +527,10 @@ int AdvancedSearchView::Mask(const std::vector<std::pair<int, int>>& boxes) cons
 namespace {
 
 // Rounded half away from zero; an invalid value (its error already set) gives 0.
-int Bound(float value, std::string& errorText, const std::string& before, float scale = 1.0f) {
+int Bound(double value, std::string& errorText, const std::string& before, double scale = 1.0) {
     if (errorText != before)
         return 0;
-    const double v = std::round(static_cast<double>(value) * scale);
+    const double v = std::round(value * scale);
     if (v >= 2147483647.0)
         return 2147483647;
     if (v <= -2147483648.0)
@@ -562,12 +571,12 @@ void AdvancedSearchView::GetCriteria(SearchCriteria& criteria, std::string& erro
                           {&criteria.durationMin, &criteria.durationMax},
                           {&criteria.bpmMin, &criteria.bpmMax}};
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const float scale = rows[i].rule == 1185 ? 1000.0f : 1.0f; // duration in ms
+        const double scale = rows[i].rule == 1185 ? 1000.0 : 1.0; // duration in ms
         std::string before = errorText;
-        const float min = RangeMin(rows[i], errorText);
+        const double min = RangeMin(rows[i], errorText);
         *targets[i][0] = Bound(min, errorText, before, scale);
         before = errorText;
-        const float max = RangeMax(rows[i], errorText);
+        const double max = RangeMax(rows[i], errorText);
         *targets[i][1] = Bound(max, errorText, before, scale);
     }
 

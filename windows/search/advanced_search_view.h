@@ -38,10 +38,11 @@ public:
     int OfferedGroups() const { return offered_; }
 
     // The number in front of the text and its unit: "k" x 1024, "MB" x 1024 x 1024, "min" x 60,
-    // "hr" x 3600; any other unit leaves it as it is. Empty or without a leading number:
-    // errorText "<name>: Invalid input" and 0.
-    static float ParseRangeValue(const std::string& text, const std::string& name,
-                                 std::string& errorText);
+    // "hr" x 3600; any other unit leaves it as it is. Empty, without a leading number, or with
+    // a digit after it that the number does not take ("1,5", "1e5"): errorText
+    // "<name>: Invalid input" and 0.
+    static double ParseRangeValue(const std::string& text, const std::string& name,
+                                  std::string& errorText);
 
     // Controls by their form id, for the search window and the tests.
     QCheckBox* CheckBox(int id) const;
@@ -78,9 +79,9 @@ private:
     // How far the range rules' longest choice, in the form's font, pushes the boxes to their
     // right, in pixels.
     int RuleExcess() const;
-    float RangeMin(const RangeRow& row, std::string& errorText) const;
-    float RangeMax(const RangeRow& row, std::string& errorText) const;
-    float RangeValue(int comboId, const RangeRow& row, std::string& errorText) const;
+    double RangeMin(const RangeRow& row, std::string& errorText) const;
+    double RangeMax(const RangeRow& row, std::string& errorText) const;
+    double RangeValue(int comboId, const RangeRow& row, std::string& errorText) const;
     int Mask(const std::vector<std::pair<int, int>>& boxes) const;
 
     QWidget* canvas_ = nullptr;

@@ -28,6 +28,9 @@ bool SplitNumberRun(const std::string& text, NumberRun& out) {
     std::size_t r = n;
     while (r < e && IsBlank(text[r]))
         ++r;
+    for (std::size_t i = r; i < e; ++i)
+        if (std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
     out.number = text.substr(b, n - b);
     out.rest = text.substr(r, e - r);
     return true;

@@ -35,7 +35,8 @@ public:
     void LayoutForMode(SearchBoxObj* box);
     // Fills the criteria from the form; false with an error text on a bad entry.
     bool GetCriteria(SearchCriteria& criteria, std::string& errorText);
-    // The leading number of the text ("<name>: Invalid numerical input" and -1 without one).
+    // The leading number of the text ("<name>: Invalid numerical input" and -1 without one, or
+    // with a digit after it that the number does not take, as in "85,5" or "7e1").
     static int ParseNumberField(const std::string& text, const std::string& name,
                                 std::string& errorText);
 

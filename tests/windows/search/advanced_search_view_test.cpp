@@ -51,6 +51,47 @@ TEST(ParseRangeValueTest, ReadsTheLeadingNumberAndScalesByItsUnit) {
     }
 }
 
+// A number is read whole or refused: text after it that holds a digit is part of a number the
+// run cannot read ("1,5" in a comma-decimal habit, thousands separators, an exponent), and
+// byte counts and milliseconds beyond a float's precision stay exact.
+TEST(ParseRangeValueTest, ReadsTheWholeNumberExactlyOrRefusesIt) {
+    const std::string many(400, '9');
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    struct Case {
+        std::string text;
+        double value;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"1,5 min", 0.0, false},
+        {"1,000", 0.0, false},
+        {"44,100 Hz", 0.0, false},
+        {"1 000", 0.0, false},
+        {"1e5", 0.0, false},
+        {"2.5E3 sec", 0.0, false},
+        {"12 34 bpm", 0.0, false},
+        {"0050", 50.0, true},
+        {"007.250 sec", 7.25, true},
+        {"16777217", 16777217.0, true},
+        {"123456789", 123456789.0, true},
+        {"100000.001", 100000.001, true},
+        {"-99999999999", -99999999999.0, true},
+        {tiny, 0.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        const double value = AdvancedSearchView::ParseRangeValue(c.text, "Duration", error);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(error, c.valid ? "" : "Duration: Invalid input");
+    }
+    // More digits than a double holds: beyond every bound, not 0.
+    std::string error;
+    EXPECT_GT(AdvancedSearchView::ParseRangeValue(many, "Tempo", error), 1e300);
+    EXPECT_LT(AdvancedSearchView::ParseRangeValue("-" + many + " k", "Tempo", error), -1e300);
+    EXPECT_EQ(error, "");
+}
+
 class AdvancedSearchViewTest : public testing::Test {
 public:
     void SetUp() override {
@@ -318,6 +359,58 @@ TEST_F(AdvancedSearchViewTest, CriteriaSetOnTheFormComeBackUnchanged) {
         EXPECT_EQ(got.textFieldMask, want.textFieldMask);
         EXPECT_EQ(got.keywords, want.keywords);
     }
+}
+
+// Bounds of every size a 32-bit catalog field holds come out as typed, and come back from the
+// form as they were set; beyond that they stop at the field's limit, never at 0.
+TEST_F(AdvancedSearchViewTest, LargeBoundsStayExact) {
+    const std::string many(400, '9');
+    struct Case {
+        int rule;
+        const char* ruleText;
+        int box;
+        std::string typed;
+        int SearchCriteria::*min;
+        int SearchCriteria::*max;
+        int wantMin, wantMax;
+    };
+    const Case cases[] = {
+        {1185, "exactly", 1186, "100000.001 sec", &SearchCriteria::durationMin,
+         &SearchCriteria::durationMax, 100000001, 100000001},
+        {1185, "at most", 1187, "596.523 hr", &SearchCriteria::durationMin,
+         &SearchCriteria::durationMax, 0, 2147482800},
+        {1189, "at least", 1046, many + " Hz", &SearchCriteria::sampleRateMin,
+         &SearchCriteria::sampleRateMax, 2147483647, 0},
+        {1189, "at least", 1046, "-" + many, &SearchCriteria::sampleRateMin,
+         &SearchCriteria::sampleRateMax, -2147483647 - 1, 0},
+        {1158, "at most", 1161, "99999999999 bpm", &SearchCriteria::bpmMin, &SearchCriteria::bpmMax,
+         0, 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        view_.SetCriteria(SearchCriteria());
+        Rule(c.rule, c.ruleText);
+        Value(c.box, c.typed.c_str());
+        std::string error;
+        const SearchCriteria got = Get(&error);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(got.*c.min, c.wantMin);
+        EXPECT_EQ(got.*c.max, c.wantMax);
+    }
+    // Sizes and durations set on the form, past a float's whole numbers.
+    SearchCriteria want;
+    want.intMin[SearchCriteria::kSizeField] = 16777217;
+    want.intMax[SearchCriteria::kSizeField] = 123456789;
+    want.durationMin = 98765432;
+    want.durationMax = 2147483647;
+    view_.SetCriteria(want);
+    std::string error;
+    const SearchCriteria got = Get(&error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(got.intMin[SearchCriteria::kSizeField], 16777217);
+    EXPECT_EQ(got.intMax[SearchCriteria::kSizeField], 123456789);
+    EXPECT_EQ(got.durationMin, 98765432);
+    EXPECT_EQ(got.durationMax, 2147483647);
 }
 
 // Controls shown in the form, as rectangles on its canvas.

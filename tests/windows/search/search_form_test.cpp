@@ -673,6 +673,67 @@ TEST_F(SearchKeyboardTest, TypedTextInTheFormIsNotCompletedFromItsList) {
     }
 }
 
+// A number typed with a decimal comma, a thousands separator or an exponent is refused with
+// the field's name: read as far as its first digits, it would search for another number.
+TEST_F(SearchKeyboardTest, NumbersTheFormCannotReadWholeAreRefusedByName) {
+    struct Case {
+        bool similar;
+        int header; // the advanced group that shows the row, 0 for the score row
+        int rule;
+        const char* ruleText;
+        int box;
+        const char* typed;
+        const char* error;
+    };
+    const Case cases[] = {
+        {false, 1162, 1185, "at least", 1186, "1,5 sec", "Duration: Invalid input"},
+        {false, 1184, 1181, "at most", 1183, "1,000k", "File size: Invalid input"},
+        {false, 1162, 1189, "exactly", 1046, "44 100 Hz", "Sample rate: Invalid input"},
+        {false, 1246, 1158, "between", 1161, "1e2 bpm", "Tempo: Invalid input"},
+        {true, 0, SearchView::kScoreRuleId, "at least", 1191, "7e1",
+         "Score: Invalid numerical input"},
+        {true, 0, SearchView::kScoreRuleId, "exactly", 1193, "85,5",
+         "Score: Invalid numerical input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SearchFrm* frame = OpenActive(c.similar);
+        SearchBoxObj* box = frame->Box();
+        SearchView* form = frame->Form();
+        QComboBox* value = nullptr;
+        if (c.header != 0) {
+            form->CheckBox(SearchView::kAdvancedId)->click();
+            AdvancedSearchView* advanced = form->Advanced();
+            advanced->CheckBox(c.header)->click();
+            advanced->ComboBox(c.rule)->setCurrentText(c.ruleText);
+            value = advanced->ComboBox(c.box);
+            advanced->ensureWidgetVisible(value);
+        } else {
+            form->ComboBox(c.rule)->setCurrentText(c.ruleText);
+            value = form->ComboBox(c.box);
+        }
+        ASSERT_TRUE(value->isVisible());
+        QWindow* window = frame->windowHandle();
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          value->mapTo(frame, value->lineEdit()->geometry().center()));
+        ASSERT_TRUE(value->lineEdit()->hasFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Delete);
+        TypeText(window, c.typed);
+        ASSERT_EQ(value->currentText().toStdString(), c.typed);
+
+        seams_.boxes.clear();
+        QPushButton* now = form->SearchButton();
+        QTest::mouseClick(window, Qt::LeftButton, {}, now->mapTo(frame, now->rect().center()));
+        ASSERT_EQ(seams_.boxes.size(), 1u);
+        EXPECT_EQ(seams_.boxes[0].text, c.error);
+        EXPECT_EQ(seams_.boxes[0].caption, "Could Not Perform Search");
+        // Nothing was searched.
+        EXPECT_EQ(box->Pane()->GetCurrentPage(), 0);
+        EXPECT_EQ(box->WebQueryId(), -1);
+    }
+}
+
 // A keyword box takes no more than a search holds of its keywords: what it shows is what is
 // searched.
 TEST_F(SearchKeyboardTest, AKeywordBoxShowsAllThatIsSearched) {
