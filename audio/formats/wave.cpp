@@ -341,8 +341,10 @@ void WaveRead::SelectDecoder() {
     case 85: { // MPEG layer III
         compressionKind = CompressionMpegLayer3;
         auto mpeg = NewWaveMpegDecoder(this);
-        if (dataLength == 0) {
-            dataLength = mpeg->TotalSamples() * fileChannels * 4;
+        // The stream's length where the header gives none, or more than the data can hold.
+        const std::int64_t streamLength = mpeg->TotalSamples() * fileChannels * 4;
+        if (dataLength == 0 || dataLength > streamLength) {
+            dataLength = streamLength;
         }
         if (dataLength == 0) {
             throw SoundError("Cant get size of Mp3/WAV content");
