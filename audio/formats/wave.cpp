@@ -27,6 +27,7 @@ constexpr std::uint32_t kDisp = FourCc("DISP");
 
 constexpr std::int64_t kMaxChunkSize = 0x7FFFFFFF;
 constexpr std::size_t kMaxFmtSize = 512;
+constexpr std::size_t kMaxKeptChunks = 256;
 
 constexpr const char* kCorrupted = "Corrupted WAVE file\n";
 
@@ -185,9 +186,14 @@ void WaveRead::HandleChunk() {
     if (!inList && chunk.chunkId != kDisp) {
         return;
     }
+    const int itemCode = inList ? ItemCodeOfChunkId(kInfoIds, chunk.chunkId) : 0;
+    // Every store searches the chunks kept so far: a damaged list of thousands of distinct
+    // chunks would take hours to open. Real files keep a handful.
+    if (itemCode == 0 && chunks.Count() >= kMaxKeptChunks) {
+        return;
+    }
     const std::vector<std::uint8_t> body = ReadUpTo(stream, static_cast<std::uint64_t>(chunk.size));
     chunk.remaining -= static_cast<std::int64_t>(body.size());
-    const int itemCode = inList ? ItemCodeOfChunkId(kInfoIds, chunk.chunkId) : 0;
     if (itemCode != 0) {
         chunks.SetItem(itemCode, body.data(), body.size());
     } else {

@@ -454,6 +454,30 @@ TEST(WaveWriteTest, RefusesCodesWithoutAnEncoderBeforeWriting) {
     }
 }
 
+// A list of thousands of distinct chunks, as damage or a hostile file can hold: the reader
+// keeps a bounded number of them, so that opening the file takes no longer than reading it,
+// and still keeps the metadata items and the sound that follow.
+TEST(WaveReadTest, ThousandsOfDistinctListChunksAreNotAllKept) {
+    Bytes many;
+    for (std::uint32_t n = 0; n < 3000; ++n) {
+        // A distinct id for each: the last three letters count up.
+        const char id[5] = {'A', static_cast<char>('A' + n % 26),
+                            static_cast<char>('A' + n / 26 % 26), static_cast<char>('A' + n / 676),
+                            '\0'};
+        const Bytes chunk = Chunk(kLe, id, Text("x"));
+        many.insert(many.end(), chunk.begin(), chunk.end());
+    }
+    const Bytes file = RiffWave(Cat({Pcm16Fmt(), Info({many, Chunk(kLe, "INAM", Text("after"))}),
+                                     Chunk(kLe, "data", kFourSamples)}));
+    for (bool trailing : {false, true}) {
+        SCOPED_TRACE(trailing);
+        ReaderOver<WaveRead> open(file, static_cast<std::int64_t>(file.size()), trailing);
+        EXPECT_LE(open.reader->Chunks()->Count(), 257u);
+        EXPECT_EQ(ItemText(*open.reader, ItemTitle), "after");
+        EXPECT_EQ(ReadAll(*open.reader), (std::vector<float>{0.0f, 0.5f, -0.5f, 32767.0f / 32768}));
+    }
+}
+
 TEST(WaveReadTest, MalformedInputEndsInAnErrorOrACleanRead) {
     TempFolder folder;
     WriteFileBytes(folder.Path("in.raw"), Int16Bytes(TestSignal(600, 2)));
