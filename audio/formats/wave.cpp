@@ -225,8 +225,9 @@ void WaveRead::ComputeDataLength() {
     if (estimable && bits != 0) {
         const auto estimate =
             static_cast<std::int64_t>(std::floor(32.0 / bits * static_cast<double>(size) + 0.5));
-        dataLength =
-            estimate >= 1 && byFact > 0 ? std::min(estimate, byFact) : std::max(estimate, byFact);
+        // The fact chunk counts the samples of the data: never more than the data holds, and
+        // none when it holds no bytes at all.
+        dataLength = byFact > 0 ? std::min(estimate, byFact) : estimate;
     } else {
         dataLength = std::max<std::int64_t>(0, byFact);
     }

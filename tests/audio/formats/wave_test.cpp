@@ -454,6 +454,31 @@ TEST(WaveWriteTest, RefusesCodesWithoutAnEncoderBeforeWriting) {
     }
 }
 
+// A fact chunk (damaged, or left from a longer recording) never lists more sound than the
+// data chunk holds: an empty one holds none, however many samples the fact claims.
+TEST(WaveReadTest, FactCountsNoMoreThanTheDataHolds) {
+    const struct {
+        const char* name;
+        Bytes data;
+        std::uint32_t fact;
+        std::int64_t dataLength;
+    } cases[] = {
+        {"empty data, fact of 4 G samples", {}, 0xFFFFFFFF, 0},
+        {"empty data, fact of 1000", {}, 1000, 0},
+        {"four samples, fact of 4 G samples", kFourSamples, 0xFFFFFFFF, 16},
+    };
+    for (const auto& c : cases) {
+        for (bool trailing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (trailing ? ", trailing" : ""));
+            const Bytes file = RiffWave(
+                Cat({Pcm16Fmt(), Chunk(kLe, "fact", Le(c.fact, 4)), Chunk(kLe, "data", c.data)}));
+            ReaderOver<WaveRead> open(file, static_cast<std::int64_t>(file.size()), trailing);
+            EXPECT_EQ(open.reader->DataLength(), c.dataLength);
+            EXPECT_EQ(static_cast<std::int64_t>(ReadAll(*open.reader).size()) * 4, c.dataLength);
+        }
+    }
+}
+
 // A list of thousands of distinct chunks, as damage or a hostile file can hold: the reader
 // keeps a bounded number of them, so that opening the file takes no longer than reading it,
 // and still keeps the metadata items and the sound that follow.
