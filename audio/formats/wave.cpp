@@ -213,7 +213,10 @@ std::uint32_t WaveRead::Fmt32(std::size_t offset) const {
 void WaveRead::ComputeDataLength() {
     dataLengthKnown = true;
     const std::uint32_t tag = Fmt16(0);
-    const int bits = static_cast<int>(Fmt16(14));
+    const bool floats = tag == 3 || (tag == 0xFFFE && Fmt32(24) == 3);
+    // G.711 and float data are read at their one width whatever the field says: a field of 0
+    // must not leave a damaged fact chunk the only measure of the sound.
+    const int bits = tag == 6 || tag == 7 ? 8 : floats ? 32 : static_cast<int>(Fmt16(14));
     const std::int64_t byFact = std::int64_t{Fmt16(2)} * factSamples * 4;
     // The sound cannot reach past the end of the file.
     std::int64_t size = dataSize;

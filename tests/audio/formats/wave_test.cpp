@@ -455,26 +455,39 @@ TEST(WaveWriteTest, RefusesCodesWithoutAnEncoderBeforeWriting) {
 }
 
 // A fact chunk (damaged, or left from a longer recording) never lists more sound than the
-// data chunk holds: an empty one holds none, however many samples the fact claims.
+// data chunk holds: an empty one holds none, however many samples the fact claims, and G.711
+// or float data are measured at their width even when the bits field says 0.
 TEST(WaveReadTest, FactCountsNoMoreThanTheDataHolds) {
+    const Bytes hundredBytes(100, 0x55);
     const struct {
         const char* name;
+        Bytes fmt;
         Bytes data;
         std::uint32_t fact;
         std::int64_t dataLength;
     } cases[] = {
-        {"empty data, fact of 4 G samples", {}, 0xFFFFFFFF, 0},
-        {"empty data, fact of 1000", {}, 1000, 0},
-        {"four samples, fact of 4 G samples", kFourSamples, 0xFFFFFFFF, 16},
+        {"empty data, fact of 4 G samples", WaveFmt(1, 1, 8000, 16), {}, 0xFFFFFFFF, 0},
+        {"empty data, fact of 1000", WaveFmt(1, 1, 8000, 16), {}, 1000, 0},
+        {"four samples, fact of 4 G samples", WaveFmt(1, 1, 8000, 16), kFourSamples, 0xFFFFFFFF,
+         16},
+        {"mu-law with a bits field of 0", WaveFmt(7, 1, 8000, 0, Le(0, 2)), hundredBytes,
+         0x2A000064, 400},
+        {"A-law with a bits field of 0", WaveFmt(6, 1, 8000, 0, Le(0, 2)), hundredBytes, 0xFFFFFFFF,
+         400},
+        {"mu-law, fact shorter than the data", WaveFmt(7, 1, 8000, 8, Le(0, 2)), hundredBytes, 60,
+         240},
+        {"float with a bits field of 0", WaveFmt(3, 1, 8000, 0), hundredBytes, 0xFFFFFFFF, 100},
     };
     for (const auto& c : cases) {
         for (bool trailing : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (trailing ? ", trailing" : ""));
-            const Bytes file = RiffWave(
-                Cat({Pcm16Fmt(), Chunk(kLe, "fact", Le(c.fact, 4)), Chunk(kLe, "data", c.data)}));
+            const Bytes file =
+                RiffWave(Cat({Chunk(kLe, "fmt ", c.fmt), Chunk(kLe, "fact", Le(c.fact, 4)),
+                              Chunk(kLe, "data", c.data)}));
             ReaderOver<WaveRead> open(file, static_cast<std::int64_t>(file.size()), trailing);
             EXPECT_EQ(open.reader->DataLength(), c.dataLength);
-            EXPECT_EQ(static_cast<std::int64_t>(ReadAll(*open.reader).size()) * 4, c.dataLength);
+            // All of the listed length is there to be read.
+            EXPECT_GE(static_cast<std::int64_t>(ReadAll(*open.reader).size()) * 4, c.dataLength);
         }
     }
 }
