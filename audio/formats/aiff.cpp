@@ -1,5 +1,6 @@
 #include "audio/formats/aiff.h"
 
+#include <algorithm>
 #include <climits>
 #include <istream>
 #include <ostream>
@@ -29,6 +30,11 @@ constexpr ItemChunkId kTextIds[] = {
     {ItemCopyright, FourCc("(c) ")},
     {ItemComment, FourCc("ANNO")},
 };
+
+// Bytes of one uncompressed sample as the reader decodes it.
+int PcmBytes(int bits) {
+    return bits <= 8 ? 1 : bits <= 16 ? 2 : 3;
+}
 
 std::string Letters(std::uint32_t id) {
     return {static_cast<char>(id >> 24), static_cast<char>(id >> 16), static_cast<char>(id >> 8),
@@ -145,9 +151,18 @@ void AiffRead::SelectDecoder() {
     fileRate = rate;
     const std::uint32_t type =
         comm.size() < 22 ? FourCc("NONE") : BytesToIntMsb(comm.data() + 18, 4);
-    dataLength = std::int64_t{channelCount} * frames * 4;
+    // The header's count, but never more than the sound data and the file hold: a damaged
+    // or cut-off file must not be listed as hours of sound it does not have.
+    std::int64_t dataBytes = atData.stack[static_cast<std::size_t>(atData.top)].remaining;
+    if (byteLength > 0) {
+        dataBytes = std::min(dataBytes, std::max<std::int64_t>(byteLength - dataStart, 0));
+    }
+    const auto heldFrames = [&](std::int64_t bytesPerFrame) {
+        return std::min(frames, dataBytes / bytesPerFrame);
+    };
     switch (type) {
     case FourCc("NONE"):
+        dataLength = std::int64_t{channelCount} * heldFrames(channelCount * PcmBytes(bits)) * 4;
         if (bits <= 8) {
             compressionKind = CompressionPcm8;
             decompressor = std::make_unique<DecompressPcm8Signed>(this);
@@ -160,10 +175,12 @@ void AiffRead::SelectDecoder() {
         }
         break;
     case FourCc("ulaw"):
+        dataLength = std::int64_t{channelCount} * heldFrames(channelCount) * 4;
         compressionKind = CompressionMuLaw;
         decompressor = std::make_unique<DecompressG711MuLaw>(this);
         break;
     case FourCc("alaw"):
+        dataLength = std::int64_t{channelCount} * heldFrames(channelCount) * 4;
         compressionKind = CompressionALaw;
         decompressor = std::make_unique<DecompressG711ALaw>(this);
         break;
@@ -171,7 +188,9 @@ void AiffRead::SelectDecoder() {
         // The frame count counts packets of 64 samples.
         compressionKind = CompressionImaAdpcmApple;
         decompressor = std::make_unique<DecompressImaAdpcmApple>(this, channelCount);
-        dataLength = std::int64_t{channelCount} * frames * 256;
+        dataLength =
+            std::int64_t{channelCount} *
+            heldFrames(std::int64_t{channelCount} * DecompressImaAdpcmApple::kPacketBytes) * 256;
         break;
     default:
         break;

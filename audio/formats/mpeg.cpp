@@ -177,8 +177,14 @@ DecompressMpeg123::DecompressMpeg123(AudioAbstract* source)
     info.totalSamples = info.xingFrames * info.samplesPerFrame;
 
     inWave = source->FileFormat() == FileFormatWave;
-    const std::int64_t declared =
+    std::int64_t declared =
         std::max(info.totalSamples, source->DataLength() / (std::int64_t{info.channels} * 4));
+    // A length the data cannot hold even in its smallest frames (a WAVE file's damaged fact
+    // chunk) is not the sound's: the stream's own count or estimate stands instead.
+    if (audioBytes > 0 && declared > (audioBytes / SmallestFrameLength(firstHeader) + 1) *
+                                         std::int64_t{info.samplesPerFrame}) {
+        declared = info.totalSamples;
+    }
     totalSamples = declared;
     if (totalSamples == 0 && audioBytes > 0) {
         totalSamples = static_cast<std::int64_t>(static_cast<double>(audioBytes) * 8.0 /

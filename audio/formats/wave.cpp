@@ -27,6 +27,7 @@ constexpr std::uint32_t kDisp = FourCc("DISP");
 
 constexpr std::int64_t kMaxChunkSize = 0x7FFFFFFF;
 constexpr std::size_t kMaxFmtSize = 512;
+constexpr std::size_t kMaxKeptChunks = 256;
 
 constexpr const char* kCorrupted = "Corrupted WAVE file\n";
 
@@ -185,9 +186,14 @@ void WaveRead::HandleChunk() {
     if (!inList && chunk.chunkId != kDisp) {
         return;
     }
+    const int itemCode = inList ? ItemCodeOfChunkId(kInfoIds, chunk.chunkId) : 0;
+    // Every store searches the chunks kept so far: a damaged list of thousands of distinct
+    // chunks would take hours to open. Real files keep a handful.
+    if (itemCode == 0 && chunks.Count() >= kMaxKeptChunks) {
+        return;
+    }
     const std::vector<std::uint8_t> body = ReadUpTo(stream, static_cast<std::uint64_t>(chunk.size));
     chunk.remaining -= static_cast<std::int64_t>(body.size());
-    const int itemCode = inList ? ItemCodeOfChunkId(kInfoIds, chunk.chunkId) : 0;
     if (itemCode != 0) {
         chunks.SetItem(itemCode, body.data(), body.size());
     } else {
@@ -207,7 +213,10 @@ std::uint32_t WaveRead::Fmt32(std::size_t offset) const {
 void WaveRead::ComputeDataLength() {
     dataLengthKnown = true;
     const std::uint32_t tag = Fmt16(0);
-    const int bits = static_cast<int>(Fmt16(14));
+    const bool floats = tag == 3 || (tag == 0xFFFE && Fmt32(24) == 3);
+    // G.711 and float data are read at their one width whatever the field says: a field of 0
+    // must not leave a damaged fact chunk the only measure of the sound.
+    const int bits = tag == 6 || tag == 7 ? 8 : floats ? 32 : static_cast<int>(Fmt16(14));
     const std::int64_t byFact = std::int64_t{Fmt16(2)} * factSamples * 4;
     // The sound cannot reach past the end of the file.
     std::int64_t size = dataSize;
@@ -219,8 +228,9 @@ void WaveRead::ComputeDataLength() {
     if (estimable && bits != 0) {
         const auto estimate =
             static_cast<std::int64_t>(std::floor(32.0 / bits * static_cast<double>(size) + 0.5));
-        dataLength =
-            estimate >= 1 && byFact > 0 ? std::min(estimate, byFact) : std::max(estimate, byFact);
+        // The fact chunk counts the samples of the data: never more than the data holds, and
+        // none when it holds no bytes at all.
+        dataLength = byFact > 0 ? std::min(estimate, byFact) : estimate;
     } else {
         dataLength = std::max<std::int64_t>(0, byFact);
     }
@@ -341,8 +351,10 @@ void WaveRead::SelectDecoder() {
     case 85: { // MPEG layer III
         compressionKind = CompressionMpegLayer3;
         auto mpeg = NewWaveMpegDecoder(this);
-        if (dataLength == 0) {
-            dataLength = mpeg->TotalSamples() * fileChannels * 4;
+        // The stream's length where the header gives none, or more than the data can hold.
+        const std::int64_t streamLength = mpeg->TotalSamples() * fileChannels * 4;
+        if (dataLength == 0 || dataLength > streamLength) {
+            dataLength = streamLength;
         }
         if (dataLength == 0) {
             throw SoundError("Cant get size of Mp3/WAV content");

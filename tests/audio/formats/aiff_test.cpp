@@ -83,19 +83,20 @@ TEST(AiffReadTest, ChunkWalkAndCommCases) {
     const Bytes mono16 = Comm(AiffComm(1, 1000, 16, 44100));
     const Bytes data = Ssnd(kFourSamples);
     const AiffCase cases[] = {
-        {"44100 mono 16-bit", FormAiff("AIFF", Cat({mono16, data})), nullptr, CompressionPcm16,
-         4000, "<none>"},
+        {"44100 mono 16-bit", FormAiff("AIFF", Cat({mono16, data})), nullptr, CompressionPcm16, 16,
+         "<none>"},
         {"text chunks, odd with pad byte",
          FormAiff("AIFF", Cat({Chunk(kBe, "NAME", Text("Rainy")), mono16,
                                Chunk(kBe, "ANNO", Text("ok")), data})),
-         nullptr, CompressionPcm16, 4000, "Rainy"},
+         nullptr, CompressionPcm16, 16, "Rainy"},
         {"AIFC of 18-byte COMM is NONE", FormAiff("AIFC", Cat({Fver(), mono16, data})), nullptr,
-         CompressionPcm16, 4000, "<none>"},
+         CompressionPcm16, 16, "<none>"},
         {"AIFC ulaw", FormAiff("AIFC", Cat({Fver(), Comm(AiffComm(2, 10, 8, 8000, "ulaw")), data})),
-         nullptr, CompressionMuLaw, 80, "<none>"},
+         nullptr, CompressionMuLaw, 32, "<none>"},
         {"AIFC alaw", FormAiff("AIFC", Cat({Fver(), Comm(AiffComm(1, 10, 8, 8000, "alaw")), data})),
-         nullptr, CompressionALaw, 40, "<none>"},
-        {"AIFC ima4", FormAiff("AIFC", Cat({Fver(), Comm(AiffComm(2, 3, 16, 8000, "ima4")), data})),
+         nullptr, CompressionALaw, 32, "<none>"},
+        {"AIFC ima4",
+         FormAiff("AIFC", Cat({Fver(), Comm(AiffComm(2, 3, 16, 8000, "ima4")), Ssnd(Bytes(204))})),
          nullptr, CompressionImaAdpcmApple, 1536, "<none>"},
         {"8-bit", FormAiff("AIFF", Cat({Comm(AiffComm(1, 8, 8, 8000)), data})), nullptr,
          CompressionPcm8, 32, "<none>"},
@@ -133,9 +134,9 @@ TEST(AiffReadTest, ChunkWalkAndCommCases) {
         {"streamed sizes",
          Cat({Text("FORM"), Be(0x7F000050, 4), Text("AIFF"), mono16,
               ChunkWithSize(kBe, "SSND", 0x7F000008, Cat({Be(0, 4), Be(0, 4), kFourSamples}))}),
-         nullptr, CompressionPcm16, 4000, "<none>"},
+         nullptr, CompressionPcm16, 16, "<none>"},
         {"SSND longer than its FORM", Cat({Text("FORM"), Be(46, 4), Text("AIFF"), mono16, data}),
-         nullptr, CompressionPcm16, 4000, "<none>"},
+         nullptr, CompressionPcm16, 16, "<none>"},
     };
     for (const AiffCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +160,54 @@ TEST(AiffReadTest, ChunkWalkAndCommCases) {
             ASSERT_NE(c.error, nullptr) << e.what();
             EXPECT_EQ(std::string(e.what()), c.error);
         }
+    }
+}
+
+// The COMM chunk's frame count is believed only as far as the sound data and the file go:
+// a damaged or cut-off file is not listed as hours of sound it does not hold, and the length
+// told is the length read.
+TEST(AiffReadTest, FrameCountIsCappedByWhatTheFileHolds) {
+    QuietDiagnostics quiet;
+    const struct {
+        const char* name;
+        Bytes file;
+        std::int64_t byteLength; // -1: the file's own
+        std::int64_t dataLength;
+    } cases[] = {
+        {"count matches the data",
+         FormAiff("AIFF", Cat({Comm(AiffComm(1, 4, 16, 8000)), Ssnd(kFourSamples)})), -1, 16},
+        {"count of 4 G frames",
+         FormAiff("AIFF", Cat({Comm(AiffComm(1, 0xFFFFFFFF, 16, 8000)), Ssnd(kFourSamples)})), -1,
+         16},
+        {"stereo, half a frame left over",
+         FormAiff("AIFF", Cat({Comm(AiffComm(2, 1000, 16, 8000)), Ssnd(Bytes(14))})), -1, 24},
+        {"24-bit", FormAiff("AIFF", Cat({Comm(AiffComm(1, 100, 24, 8000)), Ssnd(Bytes(7))})), -1,
+         8},
+        {"AIFC ulaw",
+         FormAiff("AIFC",
+                  Cat({Fver(), Comm(AiffComm(2, 0x7FFFFFFF, 8, 8000, "ulaw")), Ssnd(Bytes(8))})),
+         -1, 32},
+        {"AIFC ima4, two packets and a piece",
+         FormAiff("AIFC", Cat({Fver(), Comm(AiffComm(1, 1000, 16, 8000, "ima4")),
+                               Ssnd(Bytes(2 * 34 + 10))})),
+         -1, 512},
+        {"cut off inside the data",
+         Cat({Text("FORM"), Be(2046, 4), Text("AIFF"), Comm(AiffComm(1, 1000, 16, 8000)),
+              ChunkWithSize(kBe, "SSND", 2008, Cat({Be(0, 4), Be(0, 4), kFourSamples}))}),
+         -1, 16},
+        {"file length unknown: the SSND size bounds it",
+         FormAiff("AIFF", Cat({Comm(AiffComm(1, 1000, 16, 8000)), Ssnd(kFourSamples)})), 0, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t length =
+            c.byteLength < 0 ? static_cast<std::int64_t>(c.file.size()) : c.byteLength;
+        ReaderOver<AiffRead> open(c.file, length);
+        EXPECT_EQ(open.reader->DataLength(), c.dataLength);
+        // Whole frames only: a piece of a frame at the end is no sound to list.
+        const auto channels = static_cast<std::size_t>(open.reader->Channels());
+        const std::size_t frames = ReadAll(*open.reader).size() / channels;
+        EXPECT_EQ(static_cast<std::int64_t>(frames * channels * 4), c.dataLength);
     }
 }
 

@@ -294,6 +294,23 @@ TEST_F(MpegReadTest, ImplausibleWaveLengthAddsNoSilence) {
     EXPECT_EQ(ReadAll(reader), ReferenceDecode(path));
 }
 
+// A fact chunk claiming more than the data could hold in its smallest frames (128 kbit/s data
+// holds at most four times its frames at 32 kbit/s): the file is listed with the length of its
+// stream, not hours of sound it does not have.
+TEST_F(MpegReadTest, ImplausibleWaveLengthGivesTheStreamsLength) {
+    const std::string path = Path("cbr.mp3");
+    const auto frames = static_cast<std::int64_t>(ReferenceDecode(path).size() / 2);
+    for (const std::int64_t fact : {std::int64_t{0x7FFFFFFF}, std::int64_t{0xFFFFFF}, frames * 5}) {
+        SCOPED_TRACE(fact);
+        const Bytes file = MpegWave(ReadFileBytes(path), 2, 44100, fact);
+        std::istringstream in(std::string(file.begin(), file.end()), std::ios::binary);
+        WaveRead reader(in, static_cast<std::int64_t>(file.size()), false);
+        // Estimated from the bit rate: within a frame of the decoded length.
+        EXPECT_NEAR(static_cast<double>(reader.DataLength() / 8), static_cast<double>(frames),
+                    1152.0);
+    }
+}
+
 TEST_F(MpegReadTest, LayerThreeInsideWaveErrors) {
     const std::vector<std::uint8_t> mp3 = ReadFileBytes(Path("cbr.mp3"));
     const struct {

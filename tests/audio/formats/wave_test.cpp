@@ -454,6 +454,68 @@ TEST(WaveWriteTest, RefusesCodesWithoutAnEncoderBeforeWriting) {
     }
 }
 
+// A fact chunk (damaged, or left from a longer recording) never lists more sound than the
+// data chunk holds: an empty one holds none, however many samples the fact claims, and G.711
+// or float data are measured at their width even when the bits field says 0.
+TEST(WaveReadTest, FactCountsNoMoreThanTheDataHolds) {
+    const Bytes hundredBytes(100, 0x55);
+    const struct {
+        const char* name;
+        Bytes fmt;
+        Bytes data;
+        std::uint32_t fact;
+        std::int64_t dataLength;
+    } cases[] = {
+        {"empty data, fact of 4 G samples", WaveFmt(1, 1, 8000, 16), {}, 0xFFFFFFFF, 0},
+        {"empty data, fact of 1000", WaveFmt(1, 1, 8000, 16), {}, 1000, 0},
+        {"four samples, fact of 4 G samples", WaveFmt(1, 1, 8000, 16), kFourSamples, 0xFFFFFFFF,
+         16},
+        {"mu-law with a bits field of 0", WaveFmt(7, 1, 8000, 0, Le(0, 2)), hundredBytes,
+         0x2A000064, 400},
+        {"A-law with a bits field of 0", WaveFmt(6, 1, 8000, 0, Le(0, 2)), hundredBytes, 0xFFFFFFFF,
+         400},
+        {"mu-law, fact shorter than the data", WaveFmt(7, 1, 8000, 8, Le(0, 2)), hundredBytes, 60,
+         240},
+        {"float with a bits field of 0", WaveFmt(3, 1, 8000, 0), hundredBytes, 0xFFFFFFFF, 100},
+    };
+    for (const auto& c : cases) {
+        for (bool trailing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (trailing ? ", trailing" : ""));
+            const Bytes file =
+                RiffWave(Cat({Chunk(kLe, "fmt ", c.fmt), Chunk(kLe, "fact", Le(c.fact, 4)),
+                              Chunk(kLe, "data", c.data)}));
+            ReaderOver<WaveRead> open(file, static_cast<std::int64_t>(file.size()), trailing);
+            EXPECT_EQ(open.reader->DataLength(), c.dataLength);
+            // All of the listed length is there to be read.
+            EXPECT_GE(static_cast<std::int64_t>(ReadAll(*open.reader).size()) * 4, c.dataLength);
+        }
+    }
+}
+
+// A list of thousands of distinct chunks, as damage or a hostile file can hold: the reader
+// keeps a bounded number of them, so that opening the file takes no longer than reading it,
+// and still keeps the metadata items and the sound that follow.
+TEST(WaveReadTest, ThousandsOfDistinctListChunksAreNotAllKept) {
+    Bytes many;
+    for (std::uint32_t n = 0; n < 3000; ++n) {
+        // A distinct id for each: the last three letters count up.
+        const char id[5] = {'A', static_cast<char>('A' + n % 26),
+                            static_cast<char>('A' + n / 26 % 26), static_cast<char>('A' + n / 676),
+                            '\0'};
+        const Bytes chunk = Chunk(kLe, id, Text("x"));
+        many.insert(many.end(), chunk.begin(), chunk.end());
+    }
+    const Bytes file = RiffWave(Cat({Pcm16Fmt(), Info({many, Chunk(kLe, "INAM", Text("after"))}),
+                                     Chunk(kLe, "data", kFourSamples)}));
+    for (bool trailing : {false, true}) {
+        SCOPED_TRACE(trailing);
+        ReaderOver<WaveRead> open(file, static_cast<std::int64_t>(file.size()), trailing);
+        EXPECT_LE(open.reader->Chunks()->Count(), 257u);
+        EXPECT_EQ(ItemText(*open.reader, ItemTitle), "after");
+        EXPECT_EQ(ReadAll(*open.reader), (std::vector<float>{0.0f, 0.5f, -0.5f, 32767.0f / 32768}));
+    }
+}
+
 TEST(WaveReadTest, MalformedInputEndsInAnErrorOrACleanRead) {
     TempFolder folder;
     WriteFileBytes(folder.Path("in.raw"), Int16Bytes(TestSignal(600, 2)));
