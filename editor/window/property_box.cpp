@@ -552,6 +552,11 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
         catalogued = false;
 
     bool tagsChanged = false;
+    // The tags as the file on disk has them: a save that fails must leave them so, or the
+    // next save would find nothing changed and write nothing.
+    AudioFileTags savedTags;
+    if (app.tags != nullptr)
+        savedTags.Chunks()->CopyFrom(*app.tags->Chunks());
     if (writeFields && app.tags != nullptr) {
         const struct {
             int kind;
@@ -570,6 +575,10 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
     if (encode) {
         if (!app.SaveTo(path, channels, sampleRate, fileType, compression,
                         &PropertyBoxObj::OnProgress, this)) {
+            if (app.tags != nullptr) {
+                app.tags->Chunks()->Clear();
+                app.tags->Chunks()->CopyFrom(*savedTags.Chunks());
+            }
             ShowMessageBox(frame, app.errorText, {}, MessageButtons::Ok, MessageIcon::Exclamation);
             frame->EndBusy();
             return false;
