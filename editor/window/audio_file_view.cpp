@@ -537,14 +537,17 @@ void AudioFileView::ReadFields(SoundFileObj& record) const {
     record.loop = loop_->currentIndex() == 0 ? 1 : 2;
 }
 
+std::string AudioFileView::ShownText(const std::string& stored) {
+    const std::string shown = QString::fromStdString(stored).toStdString();
+    return Trimmed(QString::fromStdString(CutText(shown, kCatalogTextBytes)));
+}
+
 bool AudioFileView::FieldsChanged(const SoundFileObj& record) const {
-    // The boxes hold no more than the catalog keeps: a longer text of the record (a file's tag
-    // reads longer) shows cut, and that is no change of the user's.
+    // A text of the record that shows otherwise than it is stored (a file's tag may be longer
+    // than the catalog keeps, in another encoding or end in blanks) is no change of the user's.
     SoundFileObj shown = record;
-    for (std::string* text : shown.CatalogTexts()) {
-        if (text->size() > kCatalogTextBytes)
-            *text = Trimmed(QString::fromStdString(CutText(*text, kCatalogTextBytes)));
-    }
+    for (std::string* text : shown.CatalogTexts())
+        *text = ShownText(*text);
     SoundFileObj fields = record;
     ReadFields(fields);
     if (!fields.IsEqual(shown))

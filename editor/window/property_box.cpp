@@ -566,8 +566,15 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
                     {3, &record.genre},
                     {4, &record.description},
                     {5, &record.source}};
-        for (const auto& tag : tags)
+        for (const auto& tag : tags) {
+            // A tag its box shows unchanged stays as the file has it: one in another encoding
+            // or longer than the box takes would otherwise be rewritten with what it shows.
+            char stored[1024];
+            if (app.tags->GetText(tag.kind, stored, sizeof stored) &&
+                AudioFileView::ShownText(stored) == *tag.text)
+                continue;
             tagsChanged |= app.tags->SetText(tag.kind, tag.text->c_str(), fileType);
+        }
     }
     const bool encode = tagsChanged || channels != record.channels ||
                         sampleRate != record.sampleRate || fileType != record.format ||
