@@ -646,7 +646,8 @@ void AudioFileView::SemitoneEntered() {
     app.mixer->GetPitchRange(lowest, highest);
     bool ok = false;
     const double shift = semitoneEdit_->text().trimmed().toDouble(&ok);
-    if (!ok || shift < lowest || shift > highest) {
+    // "nan" reads as a number, but lies within no range.
+    if (!ok || !std::isfinite(shift) || shift < lowest || shift > highest) {
         ShowMessageBox(frame_,
                        "Pitch shift must be between " + std::to_string(lowest) + " and " +
                            std::to_string(highest),

@@ -508,6 +508,31 @@ TEST_P(EditorControlsByInput, ATypedPitchLeftWithoutEnterShowsThePitchThatPlays)
     }
 }
 
+TEST_P(EditorControlsByInput, ATypedPitchThatIsNoShiftWithinTheRangeIsRefused) {
+    Open(Sox("tone22.wav", "-r 22050 -c 1 -b 16"));
+    ShowActive();
+    auto* edit = qobject_cast<QLineEdit*>(View().Control(1138));
+    ASSERT_NE(edit, nullptr);
+    int lowest = 0, highest = 0;
+    box->app.mixer->GetPitchRange(lowest, highest);
+    const std::string message = "Pitch shift must be between " + std::to_string(lowest) +
+                                " and " + std::to_string(highest);
+    for (const char* text : {"nan", "-nan", "inf", "-inf", "1e400", "abc", "2x", "99", "-99"}) {
+        SCOPED_TRACE(text);
+        seams.boxes.clear();
+        ClickCentre(edit);
+        Press(&Frame(), Qt::Key_A, Qt::ControlModifier);
+        for (const char* ch = text; *ch != 0; ++ch)
+            QTest::keyClick(Window(), *ch);
+        Press(&Frame(), Qt::Key_Return);
+        ASSERT_EQ(seams.boxes.size(), 1u);
+        EXPECT_EQ(seams.boxes[0].text, message);
+        EXPECT_EQ(box->app.mixer->Pitch(), 0.0);
+        EXPECT_FALSE(box->app.IsOperationAllowed(kOpUndo));
+        EXPECT_EQ(box->openMode, PropertyBoxObj::kUnchanged);
+    }
+}
+
 TEST_P(EditorControlsByInput, TextTypedIntoTheListBoxesIsSavedAsTyped) {
     // Each typed text begins a longer choice of its box's list.
     const struct {
