@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QSignalBlocker>
 #include <QWidget>
@@ -131,6 +132,17 @@ void SaveAsDlg::FilterChanged(int filterIndex, std::string& typedName) {
 }
 
 bool SaveAsDlg::CanAccept(QWidget* dialog) {
+    // A name of blanks, bare or before the extension, is legal on Linux but names a file no
+    // one can see in a list: it was typed by mistake.
+    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+        const QString chosen = files->selectedFiles().value(0);
+        const QString name = chosen.mid(chosen.lastIndexOf('/') + 1);
+        const qsizetype dot = name.lastIndexOf('.');
+        if (!name.isEmpty() && name.left(dot < 0 ? name.size() : dot).trimmed().isEmpty()) {
+            ShowMessageBox(dialog, "Please enter a file name");
+            return false;
+        }
+    }
     const int rate = ParseInt(RateText());
     if (rate >= kMinRate && rate <= kMaxRate)
         return true;
