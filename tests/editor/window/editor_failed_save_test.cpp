@@ -45,13 +45,20 @@ int TemporaryFiles(const std::string& inFolderOf) {
 
 using EditorFailedSave = EditorByInput;
 
-TEST_P(EditorFailedSave, ADescriptionTypedBeforeAFailedSaveIsWrittenByTheNextOne) {
+TEST_P(EditorFailedSave, WhatAFailedSaveWouldHaveWrittenIsWrittenByTheNextOne) {
     enum SaveBy { kCtrlS, kSaveAsButton };
     const struct {
         const char* name;
         SaveBy save;
-    } cases[] = {{"Ctrl+S over the file", kCtrlS},
-                 {"Save As to another name", kSaveAsButton}};
+        const char* typed;   // into Description; empty: the file is saved as it is
+        const char* message; // of the failed save
+    } cases[] = {
+        {"a typed description, Ctrl+S over the file", kCtrlS, "barking",
+         "Error occured while writing audio data"},
+        {"a typed description, Save As to another name", kSaveAsButton, "barking",
+         "Error occured while writing audio data"},
+        {"nothing changed, Save As to another name", kSaveAsButton, "", "File could not be saved"},
+    };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,9 +69,11 @@ TEST_P(EditorFailedSave, ADescriptionTypedBeforeAFailedSaveIsWrittenByTheNextOne
         const auto bytes = ReadFileBytes(path);
         Open(path);
         ShowActive();
-        Click(View().Control(1110));
-        for (const char ch : std::string("barking"))
-            QTest::keyClick(Window(), ch);
+        if (*c.typed != 0) {
+            Click(View().Control(1110));
+            for (const char* ch = c.typed; *ch != 0; ++ch)
+                QTest::keyClick(Window(), *ch);
+        }
         auto save = [&] {
             if (c.save == kCtrlS) {
                 QTest::keyClick(Window(), Qt::Key_S, Qt::ControlModifier);
@@ -79,7 +88,7 @@ TEST_P(EditorFailedSave, ADescriptionTypedBeforeAFailedSaveIsWrittenByTheNextOne
             save();
         }
         ASSERT_EQ(seams.boxes.size(), 1u);
-        EXPECT_EQ(seams.boxes[0].text, "Error occured while writing audio data");
+        EXPECT_EQ(seams.boxes[0].text, c.message);
         EXPECT_EQ(ReadFileBytes(path), bytes);
         EXPECT_EQ(c.save == kCtrlS, std::filesystem::exists(target));
         EXPECT_EQ(TemporaryFiles(path), 0);
@@ -89,7 +98,9 @@ TEST_P(EditorFailedSave, ADescriptionTypedBeforeAFailedSaveIsWrittenByTheNextOne
         EXPECT_TRUE(seams.boxes.empty()) << seams.boxes.front().text;
         SoundFileObj written;
         AudioFileUtil::ReadFileInfo(target, written);
-        EXPECT_EQ(written.description, "barking");
+        EXPECT_EQ(written.description, c.typed);
+        if (*c.typed == 0)
+            EXPECT_EQ(ReadFileBytes(target), bytes);
         box.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
