@@ -318,6 +318,9 @@ bool PropertyBoxObj::OpenRemoteRecord(const SoundFileObj& hit, int shift) {
         frame->EndBusy();
         if (!shown) {
             openFailed = true;
+            if (!app.errorText.empty())
+                ShowMessageBox(frame, app.errorText, {}, MessageButtons::Ok,
+                               MessageIcon::Exclamation);
             return false;
         }
         frame->View()->UpdateButtons(true);
@@ -392,6 +395,8 @@ bool PropertyBoxObj::NewFile(int channels, int sampleRate, double seconds) {
     frame->EndBusy();
     if (!shown) {
         openFailed = true;
+        if (!app.errorText.empty() && !frame->ClosePending())
+            ShowMessageBox(frame, app.errorText, {}, MessageButtons::Ok, MessageIcon::Exclamation);
         return false;
     }
     frame->View()->UpdateButtons(true);
