@@ -465,16 +465,15 @@ bool PropertyBoxObj::Save() {
         return SaveAs();
     const double shift = app.mixer != nullptr ? app.mixer->Pitch() : 0.0;
     if (frame != nullptr && frame->View()->SliderShift() != 0) {
-        char text[1200];
+        // The path goes in whole: a long one must not cut off the shift the question is about.
+        char amount[32];
         const long whole = std::lround(shift);
         if (std::fabs(shift - static_cast<double>(whole)) > 0.001)
-            std::snprintf(text, sizeof text,
-                          "Overwrite '%s' with a pitch shift of %s%.02f semitones?",
-                          record.path.c_str(), shift > 0 ? "+" : "", shift);
+            std::snprintf(amount, sizeof amount, "%s%.02f", shift > 0 ? "+" : "", shift);
         else
-            std::snprintf(text, sizeof text,
-                          "Overwrite '%s' with a pitch shift of %s%ld semitones?",
-                          record.path.c_str(), shift > 0 ? "+" : "", whole);
+            std::snprintf(amount, sizeof amount, "%s%ld", shift > 0 ? "+" : "", whole);
+        const std::string text = "Overwrite '" + record.path + "' with a pitch shift of " +
+                                 amount + " semitones?";
         if (ShowMessageBox(frame, text, "Confirm", MessageButtons::YesNo, MessageIcon::Question) !=
             MessageAnswer::Yes)
             return false;

@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QWindow>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -518,6 +519,22 @@ TEST_P(EditorWindow, SavingAtAPitchAsksFirst) {
         EXPECT_EQ(seams.boxes[0].caption, "Confirm");
         EXPECT_EQ(Bytes(path), bytes);
     }
+}
+
+TEST_P(EditorWindow, TheQuestionBeforeSavingAtAPitchNamesALongPathWholeAndTheShift) {
+    std::string folderPath = folder.Path("");
+    for (int level = 0; level < 6; ++level) {
+        folderPath += std::string(200, char('a' + level)) + "/";
+        ASSERT_TRUE(std::filesystem::create_directory(folderPath));
+    }
+    const std::string path = folderPath + "tone22.wav";
+    ASSERT_TRUE(RunSox("-n -r 22050 -c 1 -b 16 " + path + " synth 1 sine 440"));
+    ASSERT_GT(path.size(), 1200u);
+    Open(path);
+    View().ApplyPitch(2.0);
+    EXPECT_FALSE(box->Save()); // answered No
+    ASSERT_EQ(seams.boxes.size(), 1u);
+    EXPECT_EQ(seams.boxes[0].text, "Overwrite '" + path + "' with a pitch shift of +2 semitones?");
 }
 
 TEST_P(EditorWindow, HidingTheFieldsMovesTheRestUpAndIsRemembered) {
