@@ -138,7 +138,8 @@ bool SaveAsDlg::CanAccept(QWidget* dialog) {
         const QString chosen = files->selectedFiles().value(0);
         const QString name = chosen.mid(chosen.lastIndexOf('/') + 1);
         const qsizetype dot = name.lastIndexOf('.');
-        if (!name.isEmpty() && name.left(dot < 0 ? name.size() : dot).trimmed().isEmpty()) {
+        const QString stem = name.left(dot < 0 ? name.size() : dot);
+        if (!stem.isEmpty() && stem.trimmed().isEmpty()) {
             ShowMessageBox(dialog, "Please enter a file name");
             return false;
         }
