@@ -88,8 +88,14 @@ TEST_P(EditorFileTags, TagsTheBoxesCannotShowAsTheyAreAreNoChangeAndStayAsTheyWe
         EXPECT_EQ(TagOf(path, tag.kind), tag.text) << tag.name;
     EXPECT_EQ(TagOf(path, 5), "take");
     EXPECT_FALSE(View().FieldsChanged(box->record));
+    // The catalog holds the texts as they were shown.
+    SoundFileObj stored;
+    ASSERT_TRUE(theCatalogDb->GetFileByPath(path, stored));
+    EXPECT_EQ(stored.description, "Caf\xEF\xBF\xBD au lait");
+    EXPECT_EQ(stored.source, "take");
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalog, EditorFileTags, testing::Values(Engine::SQLite), EngineName);
+INSTANTIATE_TEST_SUITE_P(Catalog, EditorFileTags,
+                         testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
 
 } // namespace
