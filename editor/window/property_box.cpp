@@ -559,7 +559,7 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
     // The tags as the file on disk has them: a save that fails must leave them so, or the
     // next save would find nothing changed and write nothing.
     AudioFileTags savedTags;
-    if (app.tags != nullptr)
+    if (writeFields && app.tags != nullptr)
         savedTags.Chunks()->CopyFrom(*app.tags->Chunks());
     if (writeFields && app.tags != nullptr) {
         const struct {
@@ -586,7 +586,7 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
     if (encode) {
         if (!app.SaveTo(path, channels, sampleRate, fileType, compression,
                         &PropertyBoxObj::OnProgress, this)) {
-            if (app.tags != nullptr) {
+            if (writeFields && app.tags != nullptr) {
                 app.tags->Chunks()->Clear();
                 app.tags->Chunks()->CopyFrom(*savedTags.Chunks());
             }
