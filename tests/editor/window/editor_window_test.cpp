@@ -791,6 +791,33 @@ TEST_P(EditorByInput, TheChosenCategorysListFollowsSaveAsAndRemove) {
     theController->SetToolWindowFactory(nullptr);
 }
 
+// A name typed with a dot but without its type's extension ("Take 1.5") still makes a file
+// the editor opens again: it stays in the window, not closed with an error.
+TEST_P(EditorByInput, ASaveAsNameWithADotStaysOpenInTheWindow) {
+    const struct {
+        const char* typed;
+        int filter; // 1 AIFF, 2 AU, 3 WAVE
+        const char* saved;
+    } cases[] = {{"Take 1.5", 3, "Take 1.5.wav"}, {"kick.wav", 1, "kick.wav.aiff"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Open(Tone());
+        ShowActive();
+        DragSelect(0.2, 0.6);
+        QTest::keyClick(Window(), Qt::Key_Delete);
+        seams.paths.push_back({folder.Path(c.typed), c.filter});
+        Click(ToolbarButton(AudioFileFrm::kSaveAs));
+        EXPECT_TRUE(seams.boxes.empty()) << seams.boxes.front().text;
+        ASSERT_NE(box->frame, nullptr);
+        EXPECT_TRUE(Frame().isVisible());
+        EXPECT_NE(box->app.mixer, nullptr);
+        EXPECT_EQ(box->record.path, folder.Path(c.saved));
+        EXPECT_TRUE(FileExists(folder.Path(c.saved)));
+        box.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_P(EditorByInput, AnEditIsSavedByTheToolbarButtonAndByCtrlS) {
     enum Edit { kFadeButton, kDeleteButton, kDeleteKey };
     enum SaveBy { kToolbar, kCtrlS };
