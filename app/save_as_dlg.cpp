@@ -2,12 +2,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QSignalBlocker>
 #include <QWidget>
 #include <cstdio>
+#include <sys/stat.h>
 
 #include "app/controls/typed_text_combo.h"
+#include "app/save_as_naming.h"
 #include "audio/general_helpers.h"
 #include "collection/sound_file.h"
 
@@ -131,11 +134,38 @@ void SaveAsDlg::FilterChanged(int filterIndex, std::string& typedName) {
 }
 
 bool SaveAsDlg::CanAccept(QWidget* dialog) {
+    // A name of blanks, bare or before the extension, is legal on Linux but names a file no
+    // one can see in a list: it was typed by mistake.
+    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+        const QString chosen = files->selectedFiles().value(0);
+        const QString name = chosen.mid(chosen.lastIndexOf('/') + 1);
+        const qsizetype dot = name.lastIndexOf('.');
+        const QString stem = name.left(dot < 0 ? name.size() : dot);
+        if (!stem.isEmpty() && stem.trimmed().isEmpty()) {
+            ShowMessageBox(dialog, "Please enter a file name");
+            return false;
+        }
+    }
     const int rate = ParseInt(RateText());
-    if (rate >= kMinRate && rate <= kMaxRate)
-        return true;
-    char text[80];
-    std::snprintf(text, sizeof text, "Sample rate must be between %d and %d", kMinRate, kMaxRate);
-    ShowMessageBox(dialog, text);
-    return false;
+    if (rate < kMinRate || rate > kMaxRate) {
+        char text[80];
+        std::snprintf(text, sizeof text, "Sample rate must be between %d and %d", kMinRate,
+                      kMaxRate);
+        ShowMessageBox(dialog, text);
+        return false;
+    }
+    // The dialog asks before replacing the file named as typed; the extension added to the
+    // name afterwards makes another name, and the file it names must not go unasked.
+    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+        const std::string chosen = files->selectedFiles().value(0).toStdString();
+        const std::string saved = FinishSaveAsName(chosen, fileType_).path;
+        struct stat existing {};
+        if (!chosen.empty() && saved != chosen && stat(saved.c_str(), &existing) == 0) {
+            const std::string name = saved.substr(saved.find_last_of('/') + 1);
+            return ShowMessageBox(dialog, name + " already exists.\nDo you want to replace it?",
+                                  {}, MessageButtons::YesNo,
+                                  MessageIcon::Exclamation) == MessageAnswer::Yes;
+        }
+    }
+    return true;
 }

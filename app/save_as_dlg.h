@@ -41,7 +41,8 @@ public:
 
     QWidget* Panel() override;
     void FilterChanged(int filterIndex, std::string& typedName) override;
-    // Refuses a rate outside 8000-96000 with a message.
+    // Refuses a file name of blanks and a rate outside 8000-96000, with a message, and asks
+    // before replacing a file that only the added extension names.
     bool CanAccept(QWidget* dialog) override;
 
     QComboBox* ChannelsCombo() const { return channels_; }

@@ -9,10 +9,12 @@ struct FormatRow {
     int format;
     int filterIndex;
     const char* extension;
+    const char* otherExtensions[1]; // also opened as the format
 };
 
 // WAVE last: it is also the answer for any unknown format or filter.
-const FormatRow kFormats[] = {{3, 1, ".aiff"}, {2, 2, ".au"}, {1, 3, ".wav"}};
+const FormatRow kFormats[] = {
+    {3, 1, ".aiff", {".aif"}}, {2, 2, ".au", {".snd"}}, {1, 3, ".wav", {nullptr}}};
 
 const FormatRow& ByFormat(int format) {
     for (const auto& row : kFormats)
@@ -79,7 +81,13 @@ SaveAsChoice FinishSaveAsName(const std::string& chosenPath, int filterIndex) {
     choice.format = row.format;
     choice.path = chosenPath;
     choice.savePath = chosenPath.substr(0, NameStart(chosenPath));
-    if (chosenPath.find('.', NameStart(chosenPath)) == std::string::npos)
+    // Files are opened by their extension: a name without one of its type's ("Take 1.5")
+    // would make a file that the editor itself cannot open again.
+    const std::string own = Extension(chosenPath);
+    bool known = EqualNoCase(own, row.extension);
+    for (const char* other : row.otherExtensions)
+        known = known || (other != nullptr && EqualNoCase(own, other));
+    if (!known)
         choice.path += row.extension;
     return choice;
 }

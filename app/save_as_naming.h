@@ -18,7 +18,8 @@ SaveAsProposal ProposeSaveAsName(const std::string& savePath, const std::string&
                                  int encoding);
 
 struct SaveAsChoice {
-    std::string path;     // the chosen path, with the extension when its name had no "."
+    std::string path;     // the chosen path, with the type's extension added unless it has
+                          // one (.aiff or .aif, .au or .snd, .wav, in any case)
     int format;           // 3 AIFF, 2 AU, 1 WAVE
     std::string savePath; // the chosen path up to and including its last slash
 };

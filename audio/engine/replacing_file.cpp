@@ -14,6 +14,10 @@ namespace {
 
 constexpr int kBufferSize = 65536;
 constexpr int kNameAttempts = 100;
+// A file name's limit on Linux file systems, and what the temporary name adds to the target's:
+// the leading dot, a dot, eight hexadecimal digits and ".tmp".
+constexpr std::size_t kLongestName = NAME_MAX;
+constexpr std::size_t kTemporaryNameBytes = 14;
 
 // The file a path finally names: saving over a symbolic link replaces the file it points to,
 // not the link.
@@ -39,7 +43,10 @@ bool ReplacingFile::Open(const std::string& path) {
     target = ResolvedTarget(path);
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // A name near the file system's limit is shortened in the temporary name, or a target
+    // that may well exist could never be written.
+    const std::string name = (slash == std::string::npos ? target : target.substr(slash + 1))
+                                 .substr(0, kLongestName - kTemporaryNameBytes);
 
     struct stat existing {};
     const bool replacing = stat(target.c_str(), &existing) == 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "audio/engine/audio_encoder.h"
@@ -21,6 +23,7 @@ constexpr double kRewindMargin = 0.01;
 // Silence of a new file is made in pieces of this many frames.
 constexpr std::int64_t kSilencePiece = 1000;
 constexpr int kSaveFrames = 2048;
+const char kNoMemoryForSamples[] = "There is not enough memory for the audio data of this sound.";
 
 std::int64_t RoundFrames(double rate, double seconds) {
     return std::llround(rate * seconds);
@@ -117,26 +120,38 @@ bool EP_AudioFileEditor::Attach(CGN_Wnd* hostWindow, int width, int height, bool
     mixer->SetRemoveDcOffset(removeDcOffset);
     mixer->SetPitch(mixer->PitchForRate(static_cast<int>(std::lround(mixer->rate * pitchRatio))));
     shownTrack = mixer->TrackCount() - 1;
-    if (decoder != nullptr) {
-        if (!mixer->LoadFrom(*decoder, progress, userData))
-            return false;
-    } else {
-        const std::int64_t perTrack = RoundFrames(mixer->rate, newFileSeconds);
-        const int count = mixer->TrackCount();
-        const std::vector<float> zeros(kSilencePiece, 0.0f);
-        for (int t = 0; t < count; ++t) {
-            CAP_SampleTrack* track = mixer->Track(t);
-            for (std::int64_t done = 0; done < perTrack;) {
-                const std::int64_t piece = std::min(kSilencePiece, perTrack - done);
-                track->InsertSamples(zeros.data(), piece, done, 1);
-                done += piece;
-                if (progress != nullptr)
-                    progress(
-                        userData, "Creating audio data:",
-                        static_cast<int>(std::lround(100.0 * (done + perTrack * t) /
-                                                     (static_cast<double>(perTrack) * count))));
+    errorText.clear();
+    // The samples are nearly all the memory a sound takes (half an hour at 96000 Hz in
+    // stereo is 2 GB): a sound they do not fit is not shown, as an edit that does not fit is
+    // not made, and the program goes on.
+    try {
+        if (decoder != nullptr) {
+            if (!mixer->LoadFrom(*decoder, progress, userData))
+                return false;
+        } else {
+            const std::int64_t perTrack = RoundFrames(mixer->rate, newFileSeconds);
+            const int count = mixer->TrackCount();
+            const std::vector<float> zeros(kSilencePiece, 0.0f);
+            for (int t = 0; t < count; ++t) {
+                CAP_SampleTrack* track = mixer->Track(t);
+                for (std::int64_t done = 0; done < perTrack;) {
+                    const std::int64_t piece = std::min(kSilencePiece, perTrack - done);
+                    track->InsertSamples(zeros.data(), piece, done, 1);
+                    done += piece;
+                    if (progress != nullptr)
+                        progress(userData, "Creating audio data:",
+                                 static_cast<int>(
+                                     std::lround(100.0 * (done + perTrack * t) /
+                                                 (static_cast<double>(perTrack) * count))));
+                }
             }
         }
+    } catch (const std::bad_alloc&) {
+        errorText = kNoMemoryForSamples;
+        return false;
+    } catch (const std::length_error&) {
+        errorText = kNoMemoryForSamples;
+        return false;
     }
     history = std::make_unique<EditHistory>(mixer.get(), theSampleClipboard);
     player = std::make_unique<CAI_AudioPlayer>(mixer.get(), mixer.get());

@@ -95,6 +95,8 @@ public:
 
     bool Open(const std::string& filePath);
     void CreateNew(int channels, int sampleRate, double seconds);
+    // Makes the samples and the graphics. False when loading was stopped, or (errorText says
+    // so) when the samples do not fit in memory.
     bool Attach(CGN_Wnd* hostWindow, int width, int height, bool removeDcOffset, double pitchRatio,
                 CAP_ProgressCallback progress, void* userData);
     bool Reopen(const std::string& filePath, CAP_ProgressCallback progress, void* userData);

@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -97,6 +99,20 @@ int ShiftKey(int key, int shift) {
 }
 int UnshiftKey(int shown, int shift) {
     return ((shown - 1 - shift) % 12 + 12) % 12 + 1;
+}
+
+// The whole number a typed tempo begins with ("120 bpm"); false for none or one beyond an int,
+// which must not wrap round into another tempo.
+bool ReadTempo(const std::string& text, int& bpm) {
+    const char* first = text.c_str();
+    if (*first == '+')
+        ++first;
+    return std::from_chars(first, text.c_str() + text.size(), bpm).ec == std::errc();
+}
+
+// A tempo at another pitch: any int may be typed, and its shift must not wrap round either.
+int ScaledBpm(double bpm) {
+    return static_cast<int>(std::clamp(std::round(bpm), 0.0, static_cast<double>(INT_MAX)));
 }
 
 std::string Trimmed(const QString& text) {
@@ -510,7 +526,7 @@ void AudioFileView::ShowRecord(const SoundFileObj& record, int semitones) {
                                                               : 0);
     if (record.bpm > 0)
         tempo_->setEditText(QString::fromStdString(Format(
-            "%d bpm", static_cast<int>(std::lround(record.bpm * HalftonesToRatio(semitones))))));
+            "%d bpm", ScaledBpm(record.bpm * HalftonesToRatio(semitones)))));
     else
         tempo_->setCurrentIndex(0), tempo_->setEditText("<Unknown>");
     loop_->setCurrentIndex(record.loop == 1 ? 0 : 1);
@@ -537,14 +553,17 @@ void AudioFileView::ReadFields(SoundFileObj& record) const {
     record.loop = loop_->currentIndex() == 0 ? 1 : 2;
 }
 
+std::string AudioFileView::ShownText(const std::string& stored) {
+    const std::string shown = QString::fromStdString(stored).toStdString();
+    return Trimmed(QString::fromStdString(CutText(shown, kCatalogTextBytes)));
+}
+
 bool AudioFileView::FieldsChanged(const SoundFileObj& record) const {
-    // The boxes hold no more than the catalog keeps: a longer text of the record (a file's tag
-    // reads longer) shows cut, and that is no change of the user's.
+    // A text of the record that shows otherwise than it is stored (a file's tag may be longer
+    // than the catalog keeps, in another encoding or end in blanks) is no change of the user's.
     SoundFileObj shown = record;
-    for (std::string* text : shown.CatalogTexts()) {
-        if (text->size() > kCatalogTextBytes)
-            *text = Trimmed(QString::fromStdString(CutText(*text, kCatalogTextBytes)));
-    }
+    for (std::string* text : shown.CatalogTexts())
+        *text = ShownText(*text);
     SoundFileObj fields = record;
     ReadFields(fields);
     if (!fields.IsEqual(shown))
@@ -573,12 +592,12 @@ void AudioFileView::KeyOrTempoChosen() {
     baseKey_ = shown <= 0 ? 13 : UnshiftKey(shown, shift);
     int bpm = 0;
     const std::string text = Trimmed(tempo_->currentText());
-    if (std::sscanf(text.c_str(), "%d", &bpm) == 1 && bpm > 0) {
+    if (ReadTempo(text, bpm) && bpm > 0) {
         const PropertyBoxApp& app = box_->app;
         const double ratio = app.mixer != nullptr && app.mixer->RateForPitch(0) > 0
                                  ? static_cast<double>(app.mixer->rate) / app.mixer->RateForPitch(0)
                                  : HalftonesToRatio(shift);
-        baseBpm_ = static_cast<int>(std::lround(bpm / ratio));
+        baseBpm_ = ScaledBpm(bpm / ratio);
     } else {
         baseBpm_ = -1;
     }
@@ -621,8 +640,8 @@ void AudioFileView::ApplyPitch(double shift) {
         key_->setCurrentIndex(ShiftKey(baseKey_, whole));
     if (baseBpm_ > 0 && app.mixer->RateForPitch(0) > 0)
         tempo_->setEditText(QString::fromStdString(Format(
-            "%d bpm", static_cast<int>(std::lround(static_cast<double>(baseBpm_) * app.mixer->rate /
-                                                   app.mixer->RateForPitch(0))))));
+            "%d bpm", ScaledBpm(static_cast<double>(baseBpm_) * app.mixer->rate /
+                                app.mixer->RateForPitch(0)))));
     filling_ = false;
     if (box_->openMode == PropertyBoxObj::kUnchanged && whole != 0)
         box_->openMode = PropertyBoxObj::kAtPitch;
@@ -643,7 +662,8 @@ void AudioFileView::SemitoneEntered() {
     app.mixer->GetPitchRange(lowest, highest);
     bool ok = false;
     const double shift = semitoneEdit_->text().trimmed().toDouble(&ok);
-    if (!ok || shift < lowest || shift > highest) {
+    // "nan" reads as a number, but lies within no range.
+    if (!ok || !std::isfinite(shift) || shift < lowest || shift > highest) {
         ShowMessageBox(frame_,
                        "Pitch shift must be between " + std::to_string(lowest) + " and " +
                            std::to_string(highest),

@@ -74,6 +74,10 @@ public:
     void UpdateButtons(bool focusWaveform);
     void ShowRecord(const SoundFileObj& record, int semitones);
     void ReadFields(SoundFileObj& record) const;
+    // A stored text (a file's tag, a catalog text) as its box shows it and ReadFields reads
+    // it back: bytes that are not UTF-8 become replacement characters, the text is cut to
+    // what the catalog keeps and loses the blanks at its ends.
+    static std::string ShownText(const std::string& stored);
     bool FieldsChanged(const SoundFileObj& record) const;
     void SetFileName(const std::string& path);
     // After Attach: the pitch range, the slider, the threshold text and the buttons.

@@ -318,6 +318,9 @@ bool PropertyBoxObj::OpenRemoteRecord(const SoundFileObj& hit, int shift) {
         frame->EndBusy();
         if (!shown) {
             openFailed = true;
+            if (!app.errorText.empty())
+                ShowMessageBox(frame, app.errorText, {}, MessageButtons::Ok,
+                               MessageIcon::Exclamation);
             return false;
         }
         frame->View()->UpdateButtons(true);
@@ -392,6 +395,8 @@ bool PropertyBoxObj::NewFile(int channels, int sampleRate, double seconds) {
     frame->EndBusy();
     if (!shown) {
         openFailed = true;
+        if (!app.errorText.empty() && !frame->ClosePending())
+            ShowMessageBox(frame, app.errorText, {}, MessageButtons::Ok, MessageIcon::Exclamation);
         return false;
     }
     frame->View()->UpdateButtons(true);
@@ -460,16 +465,15 @@ bool PropertyBoxObj::Save() {
         return SaveAs();
     const double shift = app.mixer != nullptr ? app.mixer->Pitch() : 0.0;
     if (frame != nullptr && frame->View()->SliderShift() != 0) {
-        char text[1200];
+        // The path goes in whole: a long one must not cut off the shift the question is about.
+        char amount[32];
         const long whole = std::lround(shift);
         if (std::fabs(shift - static_cast<double>(whole)) > 0.001)
-            std::snprintf(text, sizeof text,
-                          "Overwrite '%s' with a pitch shift of %s%.02f semitones?",
-                          record.path.c_str(), shift > 0 ? "+" : "", shift);
+            std::snprintf(amount, sizeof amount, "%s%.02f", shift > 0 ? "+" : "", shift);
         else
-            std::snprintf(text, sizeof text,
-                          "Overwrite '%s' with a pitch shift of %s%ld semitones?",
-                          record.path.c_str(), shift > 0 ? "+" : "", whole);
+            std::snprintf(amount, sizeof amount, "%s%ld", shift > 0 ? "+" : "", whole);
+        const std::string text = "Overwrite '" + record.path + "' with a pitch shift of " +
+                                 amount + " semitones?";
         if (ShowMessageBox(frame, text, "Confirm", MessageButtons::YesNo, MessageIcon::Question) !=
             MessageAnswer::Yes)
             return false;
@@ -552,6 +556,11 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
         catalogued = false;
 
     bool tagsChanged = false;
+    // The tags as the file on disk has them: a save that fails must leave them so, or the
+    // next save would find nothing changed and write nothing.
+    AudioFileTags savedTags;
+    if (writeFields && app.tags != nullptr)
+        savedTags.Chunks()->CopyFrom(*app.tags->Chunks());
     if (writeFields && app.tags != nullptr) {
         const struct {
             int kind;
@@ -561,8 +570,15 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
                     {3, &record.genre},
                     {4, &record.description},
                     {5, &record.source}};
-        for (const auto& tag : tags)
+        for (const auto& tag : tags) {
+            // A tag its box shows unchanged stays as the file has it: one in another encoding
+            // or longer than the box takes would otherwise be rewritten with what it shows.
+            char stored[1024];
+            if (app.tags->GetText(tag.kind, stored, sizeof stored) &&
+                AudioFileView::ShownText(stored) == *tag.text)
+                continue;
             tagsChanged |= app.tags->SetText(tag.kind, tag.text->c_str(), fileType);
+        }
     }
     const bool encode = tagsChanged || channels != record.channels ||
                         sampleRate != record.sampleRate || fileType != record.format ||
@@ -570,6 +586,10 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
     if (encode) {
         if (!app.SaveTo(path, channels, sampleRate, fileType, compression,
                         &PropertyBoxObj::OnProgress, this)) {
+            if (writeFields && app.tags != nullptr) {
+                app.tags->Chunks()->Clear();
+                app.tags->Chunks()->CopyFrom(*savedTags.Chunks());
+            }
             ShowMessageBox(frame, app.errorText, {}, MessageButtons::Ok, MessageIcon::Exclamation);
             frame->EndBusy();
             return false;

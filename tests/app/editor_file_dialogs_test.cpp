@@ -323,6 +323,102 @@ TEST_F(EditorFileDialogs, TheQtSaveDialogCarriesTheExtraControls) {
     EXPECT_FALSE(fields);
 }
 
+TEST_F(EditorFileDialogs, ANameOfBlanksIsRefusedAndTheDialogStaysOpen) {
+    UiSeams* installed = InstallUiSeams(nullptr);
+    UiSeams& qtSeams = CurrentUiSeams();
+    InstallUiSeams(installed);
+    AnsweringSeams asking;
+    asking.answer = [&qtSeams](FileDialogRequest& request) {
+        return qtSeams.FileDialog(nullptr, request);
+    };
+    const std::string folder = dir.string() + "/";
+    std::string path = folder + "take.wav";
+    int channels = 1, rate = 22050, format = 1, encoding = 17;
+    bool fields = true;
+    AnswerModal([&asking](QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        ASSERT_NE(files, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(files));
+        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        auto type = [&](const std::string& text) {
+            QTest::mouseClick(files->windowHandle(), Qt::LeftButton, {},
+                              name->mapTo(files, name->rect().center()));
+            QTest::keyClick(files->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(files->windowHandle(), Qt::Key_Backspace);
+            for (const char ch : text)
+                QTest::keyClick(files->windowHandle(), ch);
+            QTest::keyClick(files->windowHandle(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+        };
+        for (const char* blank : {"   ", "   .wav", " .au"}) {
+            SCOPED_TRACE(std::string("'") + blank + "'");
+            asking.boxes.clear();
+            type(blank);
+            EXPECT_TRUE(files->isVisible());
+            ASSERT_EQ(asking.boxes.size(), 1u);
+            EXPECT_EQ(asking.boxes[0].text, "Please enter a file name");
+            EXPECT_EQ(asking.boxes[0].icon, MessageIcon::Exclamation);
+        }
+        asking.boxes.clear();
+        type("barking dog");
+        EXPECT_TRUE(asking.boxes.empty());
+        if (files->isVisible())
+            files->reject(); // never leave the test hanging
+    });
+    ASSERT_TRUE(AppUtil::AskSaveAsPath(nullptr, path, channels, rate, format, fields, encoding));
+    EXPECT_EQ(path, folder + "barking dog.wav");
+}
+
+// A name typed without its extension names a file the dialog finds missing; the file the
+// extension makes of it is replaced only when the user says so.
+TEST_F(EditorFileDialogs, AFileNamedOnlyOnceTheExtensionIsAddedIsReplacedOnlyOnYes) {
+    UiSeams* installed = InstallUiSeams(nullptr);
+    UiSeams& qtSeams = CurrentUiSeams();
+    InstallUiSeams(installed);
+    AnsweringSeams asking;
+    asking.answer = [&qtSeams](FileDialogRequest& request) {
+        return qtSeams.FileDialog(nullptr, request);
+    };
+    const std::string folder = dir.string() + "/";
+    std::ofstream(folder + "kick.wav") << "old";
+    std::ofstream(folder + "Take 1.5.wav") << "old";
+    for (const char* typed : {"kick", "Take 1.5"}) {
+        SCOPED_TRACE(typed);
+        std::string path = folder + "take.wav";
+        int channels = 1, rate = 22050, format = 1, encoding = 17;
+        bool fields = true;
+        AnswerModal([&asking, typed](QDialog& dialog) {
+            auto* files = qobject_cast<QFileDialog*>(&dialog);
+            ASSERT_NE(files, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(files));
+            auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            QTest::mouseClick(files->windowHandle(), Qt::LeftButton, {},
+                              name->mapTo(files, name->rect().center()));
+            QTest::keyClick(files->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(files->windowHandle(), Qt::Key_Backspace);
+            for (const char* ch = typed; *ch != 0; ++ch)
+                QTest::keyClick(files->windowHandle(), *ch);
+            for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+                asking.boxes.clear();
+                asking.boxAnswer = answer;
+                QTest::keyClick(files->windowHandle(), Qt::Key_Return);
+                QCoreApplication::processEvents();
+                ASSERT_EQ(asking.boxes.size(), 1u);
+                EXPECT_EQ(asking.boxes[0].text,
+                          std::string(typed) + ".wav already exists.\nDo you want to replace it?");
+                EXPECT_EQ(asking.boxes[0].buttons, MessageButtons::YesNo);
+                EXPECT_EQ(files->isVisible(), answer == MessageAnswer::No);
+            }
+            if (files->isVisible())
+                files->reject(); // never leave the test hanging
+        });
+        ASSERT_TRUE(
+            AppUtil::AskSaveAsPath(nullptr, path, channels, rate, format, fields, encoding));
+        EXPECT_EQ(path, folder + typed + ".wav");
+    }
+}
 
 // What the Qt dialogs show, read as a user reads them: no text of theirs is cut.
 UiSeams& QtSeams() {

@@ -59,3 +59,22 @@ TEST(FinishSaveAsName, FormatFolderAndMissingExtension) {
         EXPECT_EQ(choice.savePath, c.savePath);
     }
 }
+
+// Files are opened by their extension: whatever the user typed, the saved file has one of
+// its type's, or the editor could not open it again after saving it.
+TEST(FinishSaveAsName, ANameWithoutAnExtensionOfItsTypeGetsOne) {
+    const struct {
+        const char* chosen;
+        int filterIndex;
+        const char* path;
+    } cases[] = {
+        {"/out/Take 1.5", 3, "/out/Take 1.5.wav"},   {"/out/kick.mine", 2, "/out/kick.mine.au"},
+        {"/out/kick.wav", 1, "/out/kick.wav.aiff"},  {"/out/kick.aiff", 3, "/out/kick.aiff.wav"},
+        {"/out/KICK.WAV", 3, "/out/KICK.WAV"},       {"/out/kick.Aif", 1, "/out/kick.Aif"},
+        {"/out/kick.SND", 2, "/out/kick.SND"},       {"/out/v1.2/kick", 2, "/out/v1.2/kick.au"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        EXPECT_EQ(FinishSaveAsName(c.chosen, c.filterIndex).path, c.path);
+    }
+}

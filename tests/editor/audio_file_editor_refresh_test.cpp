@@ -2,6 +2,7 @@
 // own menu, an edit that runs out of memory and a reopen that fails.
 #include <QApplication>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -227,6 +228,53 @@ TEST_F(EditorRefreshTest, AnEditThatRunsOutOfMemoryLeavesTheFileAsItWas) {
         EXPECT_GT(failures, 3);
     }
     EXPECT_TRUE(editor.history->CanUndo());
+}
+
+// Memory that runs out while a sound's samples are made (a long new file, a long file opened
+// or reopened after a save) leaves a model that says why and shows nothing.
+TEST_F(EditorRefreshTest, SamplesThatDoNotFitInMemoryAreAnErrorNotACrash) {
+    const std::string path = folder.Path("long.wav");
+    ASSERT_TRUE(RunSox("-n -r 8000 -c 2 -b 16 " + path + " synth 5 sine 440"));
+    const struct {
+        const char* name;
+        std::function<bool(EP_AudioFileEditor&)> make; // before Attach
+    } cases[] = {
+        {"new file", [](EP_AudioFileEditor& e) { return e.CreateNew(2, 8000, 5.0), true; }},
+        {"opened file", [&](EP_AudioFileEditor& e) { return e.Open(path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int failingCall : {1, 3, 6}) {
+            SCOPED_TRACE(failingCall);
+            EP_AudioFileEditor made;
+            ASSERT_TRUE(c.make(made));
+            // The next allocation after the chosen progress report fails: one for samples.
+            struct Progress {
+                int calls = 0, failingCall = 0;
+            } progress{0, failingCall};
+            auto report = [](void* user, const char*, int) {
+                auto* p = static_cast<Progress*>(user);
+                if (++p->calls == p->failingCall)
+                    FailAllocationAfter(0);
+                return true;
+            };
+            bool attached = true;
+            EXPECT_NO_THROW(attached = made.Attach(&host, 400, 200, false, 1.0, report, &progress));
+            const bool failed = AllocationFailed();
+            FailAllocationAfter(-1);
+            ASSERT_TRUE(failed);
+            EXPECT_FALSE(attached);
+            EXPECT_EQ(made.errorText, "There is not enough memory for the audio data of this sound.");
+            EXPECT_EQ(made.window, nullptr);
+            for (int op : {kOpPlay, kOpCut, kOpPaste, kOpFade, kOpRecord})
+                EXPECT_FALSE(made.IsOperationAllowed(op)) << op;
+        }
+    }
+    // Memory back, the same sounds are made whole.
+    EP_AudioFileEditor fresh;
+    fresh.CreateNew(2, 8000, 5.0);
+    ASSERT_TRUE(fresh.Attach(&host, 400, 200, false, 1.0, nullptr, nullptr));
+    EXPECT_EQ(fresh.ShownTrack()->TotalFrames(), 40000);
 }
 
 TEST_F(EditorRefreshTest, AFailedReopenSaysSoAndLeavesNoHalfModel) {

@@ -105,4 +105,29 @@ TEST(ReplacingFileTest, PathsThatCannotBeWrittenAreRefusedAtOpen) {
     EXPECT_EQ(FilesIn(folder), 0u);
 }
 
+TEST(ReplacingFileTest, NamesUpToTheFileSystemsLimitAreWrittenAndReplaced) {
+    // The temporary file beside the target must not need a longer name than the target's.
+    for (const std::size_t length : {200u, 241u, 242u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        TempFolder folder;
+        const std::string path = folder.Path(std::string(length - 4, 'n') + ".wav");
+        for (const char* text : {"new", "replaced"}) {
+            ReplacingFile file;
+            ASSERT_TRUE(file.Open(path));
+            file.Stream() << text;
+            ASSERT_TRUE(file.Commit());
+            EXPECT_EQ(Text(path), text);
+            EXPECT_EQ(FilesIn(folder), 1u);
+        }
+    }
+    // A name the file system refuses is refused, and leaves nothing behind.
+    TempFolder folder;
+    ReplacingFile file;
+    if (file.Open(folder.Path(std::string(256, 'n')))) {
+        file.Stream() << "x";
+        EXPECT_FALSE(file.Commit());
+    }
+    EXPECT_EQ(FilesIn(folder), 0u);
+}
+
 } // namespace

@@ -508,6 +508,68 @@ TEST_P(EditorControlsByInput, ATypedPitchLeftWithoutEnterShowsThePitchThatPlays)
     }
 }
 
+TEST_P(EditorControlsByInput, ATypedPitchThatIsNoShiftWithinTheRangeIsRefused) {
+    Open(Sox("tone22.wav", "-r 22050 -c 1 -b 16"));
+    ShowActive();
+    auto* edit = qobject_cast<QLineEdit*>(View().Control(1138));
+    ASSERT_NE(edit, nullptr);
+    int lowest = 0, highest = 0;
+    box->app.mixer->GetPitchRange(lowest, highest);
+    const std::string message = "Pitch shift must be between " + std::to_string(lowest) +
+                                " and " + std::to_string(highest);
+    for (const char* text : {"nan", "-nan", "inf", "-inf", "1e400", "abc", "2x", "99", "-99"}) {
+        SCOPED_TRACE(text);
+        seams.boxes.clear();
+        ClickCentre(edit);
+        Press(&Frame(), Qt::Key_A, Qt::ControlModifier);
+        for (const char* ch = text; *ch != 0; ++ch)
+            QTest::keyClick(Window(), *ch);
+        Press(&Frame(), Qt::Key_Return);
+        ASSERT_EQ(seams.boxes.size(), 1u);
+        EXPECT_EQ(seams.boxes[0].text, message);
+        EXPECT_EQ(box->app.mixer->Pitch(), 0.0);
+        EXPECT_FALSE(box->app.IsOperationAllowed(kOpUndo));
+        EXPECT_EQ(box->openMode, PropertyBoxObj::kUnchanged);
+    }
+}
+
+TEST_P(EditorControlsByInput, ATypedTempoBeyondAnIntIsNoTempoAndAShiftedOneNeverWraps) {
+    Open(Sox("tone22.wav", "-r 22050 -c 1 -b 16"));
+    ShowActive();
+    auto* tempo = qobject_cast<QComboBox*>(View().Control(1114));
+    auto* pitch = qobject_cast<QLineEdit*>(View().Control(1138));
+    ASSERT_TRUE(tempo != nullptr && pitch != nullptr);
+    auto type = [&](QLineEdit* edit, const std::string& text) {
+        ClickCentre(edit);
+        Press(&Frame(), Qt::Key_A, Qt::ControlModifier);
+        for (const char ch : text)
+            QTest::keyClick(Window(), ch);
+        Press(&Frame(), Qt::Key_Return);
+    };
+    const struct {
+        const char* typed;
+        int bpm; // as read back at normal pitch; -1 unknown
+    } cases[] = {
+        {"120 bpm", 120},         {"+90", 90},          {"2147483647", 2147483647},
+        {"4294967396", -1},       {"99999999999 bpm", -1}, {"-5", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        type(tempo->lineEdit(), c.typed);
+        SoundFileObj read = box->record;
+        View().ReadFields(read);
+        EXPECT_EQ(read.bpm, c.bpm);
+    }
+    // The largest tempo three semitones up: shown as large as it goes, never below zero.
+    type(tempo->lineEdit(), "2147483647");
+    type(pitch, "3");
+    ASSERT_EQ(box->app.mixer->Pitch(), 3.0);
+    EXPECT_EQ(tempo->currentText().toStdString(), "2147483647 bpm");
+    SoundFileObj read = box->record;
+    View().ReadFields(read);
+    EXPECT_GT(read.bpm, 0);
+}
+
 TEST_P(EditorControlsByInput, TextTypedIntoTheListBoxesIsSavedAsTyped) {
     // Each typed text begins a longer choice of its box's list.
     const struct {

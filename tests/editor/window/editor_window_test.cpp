@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QWindow>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -520,6 +521,22 @@ TEST_P(EditorWindow, SavingAtAPitchAsksFirst) {
     }
 }
 
+TEST_P(EditorWindow, TheQuestionBeforeSavingAtAPitchNamesALongPathWholeAndTheShift) {
+    std::string folderPath = folder.Path("");
+    for (int level = 0; level < 6; ++level) {
+        folderPath += std::string(200, char('a' + level)) + "/";
+        ASSERT_TRUE(std::filesystem::create_directory(folderPath));
+    }
+    const std::string path = folderPath + "tone22.wav";
+    ASSERT_TRUE(RunSox("-n -r 22050 -c 1 -b 16 " + path + " synth 1 sine 440"));
+    ASSERT_GT(path.size(), 1200u);
+    Open(path);
+    View().ApplyPitch(2.0);
+    EXPECT_FALSE(box->Save()); // answered No
+    ASSERT_EQ(seams.boxes.size(), 1u);
+    EXPECT_EQ(seams.boxes[0].text, "Overwrite '" + path + "' with a pitch shift of +2 semitones?");
+}
+
 TEST_P(EditorWindow, HidingTheFieldsMovesTheRestUpAndIsRemembered) {
     Open(Tone());
     Frame().resize(900, 700);
@@ -772,6 +789,33 @@ TEST_P(EditorByInput, TheChosenCategorysListFollowsSaveAsAndRemove) {
     }
     theController->ApplyCatalogChanges();
     theController->SetToolWindowFactory(nullptr);
+}
+
+// A name typed with a dot but without its type's extension ("Take 1.5") still makes a file
+// the editor opens again: it stays in the window, not closed with an error.
+TEST_P(EditorByInput, ASaveAsNameWithADotStaysOpenInTheWindow) {
+    const struct {
+        const char* typed;
+        int filter; // 1 AIFF, 2 AU, 3 WAVE
+        const char* saved;
+    } cases[] = {{"Take 1.5", 3, "Take 1.5.wav"}, {"kick.wav", 1, "kick.wav.aiff"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Open(Tone());
+        ShowActive();
+        DragSelect(0.2, 0.6);
+        QTest::keyClick(Window(), Qt::Key_Delete);
+        seams.paths.push_back({folder.Path(c.typed), c.filter});
+        Click(ToolbarButton(AudioFileFrm::kSaveAs));
+        EXPECT_TRUE(seams.boxes.empty()) << seams.boxes.front().text;
+        ASSERT_NE(box->frame, nullptr);
+        EXPECT_TRUE(Frame().isVisible());
+        EXPECT_NE(box->app.mixer, nullptr);
+        EXPECT_EQ(box->record.path, folder.Path(c.saved));
+        EXPECT_TRUE(FileExists(folder.Path(c.saved)));
+        box.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_P(EditorByInput, AnEditIsSavedByTheToolbarButtonAndByCtrlS) {
