@@ -216,6 +216,34 @@ public:
     }
 };
 
+// The program's own seams, whose file dialog is Qt's.
+UiSeams& QtSeams() {
+    UiSeams* installed = InstallUiSeams(nullptr);
+    UiSeams& qtSeams = CurrentUiSeams();
+    InstallUiSeams(installed);
+    return qtSeams;
+}
+
+// Message boxes are answered by the seams; the file dialog is Qt's, shown for real.
+void AnswerWithQtFileDialog(AnsweringSeams& asking) {
+    UiSeams& qtSeams = QtSeams();
+    asking.answer = [&qtSeams](FileDialogRequest& request) {
+        return qtSeams.FileDialog(nullptr, request);
+    };
+}
+
+// Replaces the text of the file dialog's name box, typed through its window.
+void TypeFileName(QFileDialog& files, const std::string& text) {
+    auto* name = files.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    QTest::mouseClick(files.windowHandle(), Qt::LeftButton, {},
+                      name->mapTo(&files, name->rect().center()));
+    QTest::keyClick(files.windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(files.windowHandle(), Qt::Key_Backspace);
+    for (const char ch : text)
+        QTest::keyClick(files.windowHandle(), ch);
+}
+
 TEST_F(EditorFileDialogs, AskSaveAsPathProposesAndReadsBackTheChoice) {
     AnsweringSeams asking;
     WriteProfileString("SavePath", "/music/saved/");
@@ -283,13 +311,8 @@ TEST_F(EditorFileDialogs, AskSaveAsPathProposesAndReadsBackTheChoice) {
 }
 
 TEST_F(EditorFileDialogs, TheQtSaveDialogCarriesTheExtraControls) {
-    UiSeams* installed = InstallUiSeams(nullptr);
-    UiSeams& qtSeams = CurrentUiSeams();
-    InstallUiSeams(installed);
-    AnsweringSeams asking; // message boxes are answered here, the file dialog is Qt's
-    asking.answer = [&qtSeams](FileDialogRequest& request) {
-        return qtSeams.FileDialog(nullptr, request);
-    };
+    AnsweringSeams asking;
+    AnswerWithQtFileDialog(asking);
     const std::string folder = dir.string() + "/";
     std::string path = folder + "take.wav";
     int channels = 1, rate = 22050, format = 1, encoding = 20;
@@ -324,13 +347,8 @@ TEST_F(EditorFileDialogs, TheQtSaveDialogCarriesTheExtraControls) {
 }
 
 TEST_F(EditorFileDialogs, ANameOfBlanksIsRefusedAndTheDialogStaysOpen) {
-    UiSeams* installed = InstallUiSeams(nullptr);
-    UiSeams& qtSeams = CurrentUiSeams();
-    InstallUiSeams(installed);
     AnsweringSeams asking;
-    asking.answer = [&qtSeams](FileDialogRequest& request) {
-        return qtSeams.FileDialog(nullptr, request);
-    };
+    AnswerWithQtFileDialog(asking);
     const std::string folder = dir.string() + "/";
     std::string path = folder + "take.wav";
     int channels = 1, rate = 22050, format = 1, encoding = 17;
@@ -339,15 +357,8 @@ TEST_F(EditorFileDialogs, ANameOfBlanksIsRefusedAndTheDialogStaysOpen) {
         auto* files = qobject_cast<QFileDialog*>(&dialog);
         ASSERT_NE(files, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowActive(files));
-        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
         auto type = [&](const std::string& text) {
-            QTest::mouseClick(files->windowHandle(), Qt::LeftButton, {},
-                              name->mapTo(files, name->rect().center()));
-            QTest::keyClick(files->windowHandle(), Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(files->windowHandle(), Qt::Key_Backspace);
-            for (const char ch : text)
-                QTest::keyClick(files->windowHandle(), ch);
+            TypeFileName(*files, text);
             QTest::keyClick(files->windowHandle(), Qt::Key_Return);
             QCoreApplication::processEvents();
         };
@@ -373,13 +384,8 @@ TEST_F(EditorFileDialogs, ANameOfBlanksIsRefusedAndTheDialogStaysOpen) {
 // A name typed without its extension names a file the dialog finds missing; the file the
 // extension makes of it is replaced only when the user says so.
 TEST_F(EditorFileDialogs, AFileNamedOnlyOnceTheExtensionIsAddedIsReplacedOnlyOnYes) {
-    UiSeams* installed = InstallUiSeams(nullptr);
-    UiSeams& qtSeams = CurrentUiSeams();
-    InstallUiSeams(installed);
     AnsweringSeams asking;
-    asking.answer = [&qtSeams](FileDialogRequest& request) {
-        return qtSeams.FileDialog(nullptr, request);
-    };
+    AnswerWithQtFileDialog(asking);
     const std::string folder = dir.string() + "/";
     std::ofstream(folder + "kick.wav") << "old";
     std::ofstream(folder + "Take 1.5.wav") << "old";
@@ -392,14 +398,7 @@ TEST_F(EditorFileDialogs, AFileNamedOnlyOnceTheExtensionIsAddedIsReplacedOnlyOnY
             auto* files = qobject_cast<QFileDialog*>(&dialog);
             ASSERT_NE(files, nullptr);
             ASSERT_TRUE(QTest::qWaitForWindowActive(files));
-            auto* name = files->findChild<QLineEdit*>("fileNameEdit");
-            ASSERT_NE(name, nullptr);
-            QTest::mouseClick(files->windowHandle(), Qt::LeftButton, {},
-                              name->mapTo(files, name->rect().center()));
-            QTest::keyClick(files->windowHandle(), Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(files->windowHandle(), Qt::Key_Backspace);
-            for (const char* ch = typed; *ch != 0; ++ch)
-                QTest::keyClick(files->windowHandle(), *ch);
+            ASSERT_NO_FATAL_FAILURE(TypeFileName(*files, typed));
             for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
                 asking.boxes.clear();
                 asking.boxAnswer = answer;
@@ -421,19 +420,9 @@ TEST_F(EditorFileDialogs, AFileNamedOnlyOnceTheExtensionIsAddedIsReplacedOnlyOnY
 }
 
 // What the Qt dialogs show, read as a user reads them: no text of theirs is cut.
-UiSeams& QtSeams() {
-    UiSeams* installed = InstallUiSeams(nullptr);
-    UiSeams& qtSeams = CurrentUiSeams();
-    InstallUiSeams(installed);
-    return qtSeams;
-}
-
 TEST_F(EditorFileDialogs, TheSaveAsListShowsWholeSizesAndDates) {
-    UiSeams& qtSeams = QtSeams();
     AnsweringSeams asking;
-    asking.answer = [&qtSeams](FileDialogRequest& request) {
-        return qtSeams.FileDialog(nullptr, request);
-    };
+    AnswerWithQtFileDialog(asking);
     // 258.3 KiB: wider than the list's column is made for.
     std::ofstream(dir / "long-take.wav", std::ios::binary) << std::string(264500, 'x');
     std::string path = dir.string() + "/take.wav";
