@@ -1,5 +1,7 @@
 #include "app/save_as_naming.h"
 
+#include "app/app_util.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -90,4 +92,12 @@ SaveAsChoice FinishSaveAsName(const std::string& chosenPath, int filterIndex) {
     if (!known)
         choice.path += row.extension;
     return choice;
+}
+
+std::string RemoteFileName(const std::string& url) {
+    std::string name = url.substr(NameStart(url));
+    AppUtil::DecodePercentEscapes(name);
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::replace(name.begin(), name.end(), '\0', '_');
+    return name;
 }

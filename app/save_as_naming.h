@@ -25,3 +25,7 @@ struct SaveAsChoice {
 };
 
 SaveAsChoice FinishSaveAsName(const std::string& chosenPath, int filterIndex);
+
+// The file name a remote sound's URL gives: its last segment with the percent escapes decoded.
+// A slash or NUL that an escape made is no folder or end of the name here: it becomes '_'.
+std::string RemoteFileName(const std::string& url);

@@ -14,6 +14,7 @@
 
 #include "app/app_controller.h"
 #include "app/app_util.h"
+#include "app/save_as_naming.h"
 #include "app/resources.h"
 #include "app/ui_seams.h"
 #include "audio/engine/replacing_file.h"
@@ -426,8 +427,7 @@ void PropertyBoxObj::SetModified(bool flag) {
 std::string PropertyBoxObj::Title() const {
     std::string name;
     if (remote) {
-        name = AfterLast(record.path, '/');
-        AppUtil::DecodePercentEscapes(name);
+        name = RemoteFileName(record.path);
     } else {
         name = AfterLast(record.path, '/');
         if (openMode == kNewFile) {
@@ -489,9 +489,7 @@ bool PropertyBoxObj::SaveAs() {
         app.Stop();
     if (frame != nullptr && !app.IsWritableFormat())
         frame->HideTip();
-    std::string path = remote ? AfterLast(record.path, '/') : record.path;
-    if (remote)
-        AppUtil::DecodePercentEscapes(path);
+    std::string path = remote ? RemoteFileName(record.path) : record.path;
     int channels = record.channels >= 1 && record.channels <= 2
                        ? record.channels
                        : (app.mixer != nullptr ? std::min(app.mixer->channels, 2) : 1);

@@ -78,3 +78,25 @@ TEST(FinishSaveAsName, ANameWithoutAnExtensionOfItsTypeGetsOne) {
         EXPECT_EQ(FinishSaveAsName(c.chosen, c.filterIndex).path, c.path);
     }
 }
+
+// A remote sound's name comes from a server: decoded, it stays one file name, never a path
+// that climbs out of the folder the dialog shows or ends early.
+TEST(RemoteFileName, IsTheDecodedLastSegmentAndNeverAPath) {
+    struct Case {
+        const char* url;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"http://h/sounds/remote%20door.wav", "remote door.wav"},
+        {"ftp://h/a/b/%C3%A9t%C3%A9.aiff", "\xC3\xA9t\xC3\xA9.aiff"},
+        {"http://h/s/..%2F..%2Fescape.wav", ".._.._escape.wav"},
+        {"http://h/s/%2Fetc%2Fpasswd", "_etc_passwd"},
+        {"http://h/s/a%00b.wav", "a_b.wav"},
+        {"http://h/s/50%25.wav", "50%.wav"},
+        {"http://h/s/", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(RemoteFileName(c.url), c.name);
+    }
+}
