@@ -5,6 +5,7 @@
 #include "collection/catalog_message.h"
 #include "collection/db/data_source.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -304,7 +305,9 @@ CatalogLookup CatalogDbObj::PrepareUpdate(SoundFileObj& file, const std::string*
         // A stored file without a rate gives its variants the record's key and tempo as they are.
         const double ratio = fileRate > 0 ? static_cast<double>(sound->sampleRate) / fileRate : 1.0;
         const int semitones = RatioToHalftones(ratio);
-        sound->bpm = file.bpm < 0 ? -1 : static_cast<int>(std::llround(file.bpm * ratio));
+        // The fastest tempo a record holds stays the fastest higher up, never wraps around.
+        const long long bpm = std::min<long long>(std::llround(file.bpm * ratio), INT_MAX);
+        sound->bpm = file.bpm < 0 ? -1 : static_cast<int>(bpm);
         if (file.key >= 1 && file.key <= 12) {
             const int k = (file.key + semitones + 47) % 12;
             sound->key = (k < 0 ? k + 12 : k) + 1;

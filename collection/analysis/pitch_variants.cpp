@@ -1,5 +1,6 @@
 #include "collection/analysis/pitch_variants.h"
 
+#include <climits>
 #include <cmath>
 
 #include "audio/engine/sample_track.h"
@@ -64,7 +65,9 @@ int ShiftedKey(int key, int semitones) {
 }
 
 int ShiftedBpm(int bpm, double ratio) {
-    return bpm >= 1 ? RoundToInt(bpm * ratio) : -1;
+    // Shifted up, the fastest tempo a record holds stays the fastest rather than wrap around.
+    return bpm >= 1 ? static_cast<int>(std::min<long long>(std::llround(bpm * ratio), INT_MAX))
+                    : -1;
 }
 
 bool BuildVariantsOfSource(const VariantSource& source, int lowest, int highest,

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -180,6 +181,13 @@ TEST_P(CatalogDbTest, UpdateMovesKeyAndTempoWithThePitchRatio) {
         {3, 100, {{44100, 3, 100}, {88200, 3, 200}, {semitoneUp, 4, 106}, {22050, 3, 50}}},
         {12, 90, {{44100, 12, 90}, {88200, 12, 180}, {semitoneUp, 1, 95}, {22050, 12, 45}}},
         {13, -7, {{44100, 13, -1}, {88200, 13, -1}, {semitoneUp, 13, -1}, {22050, 13, -1}}},
+        // A tempo as fast as a record holds stays the fastest higher up, never wraps around.
+        {1,
+         INT_MAX,
+         {{44100, 1, INT_MAX},
+          {88200, 1, INT_MAX},
+          {semitoneUp, 2, INT_MAX},
+          {22050, 1, 1073741824}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

@@ -1,5 +1,6 @@
 #include "collection/analysis/pitch_variants.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -161,6 +162,7 @@ TEST(PitchVariants, KeyAndTempoFollowTheShift) {
         {4, 120, 12, 4, 240},  // an octave keeps the key, doubles the tempo
         {4, 120, -12, 4, 60},  {5, 90, -29, 12, 17}, {13, -1, 7, 13, -1}, // unknown stays unknown
         {0, 0, 3, 13, -1}, // out-of-range values count as unknown
+        {4, INT_MAX, 12, 4, INT_MAX}, // the fastest tempo stays the fastest, never wraps
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key << " shift " << c.shift);
