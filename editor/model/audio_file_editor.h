@@ -144,7 +144,8 @@ public:
     void Trim();
     void Fade(double startLevel, double endLevel);
     void AdjustVolume(double gain);
-    void InsertSilence(double seconds);
+    // False when nothing was inserted (no sound, or less than one sample of silence).
+    bool InsertSilence(double seconds);
     void Undo();
     void Redo();
     void SetPitch(double semitones);

@@ -145,17 +145,22 @@ void EP_AudioFileEditor::AdjustVolume(double gain) {
     });
 }
 
-void EP_AudioFileEditor::InsertSilence(double seconds) {
-    Guarded([&] {
+bool EP_AudioFileEditor::InsertSilence(double seconds) {
+    bool inserted = false;
+    const bool whole = Guarded([&] {
         if (history == nullptr || seconds <= 0.0)
             return;
         const EditViewState view = GetViewState();
         const auto frames = static_cast<std::int64_t>(mixer->rate * seconds);
+        if (frames <= 0)
+            return; // shorter than a sample: nothing to insert, and no step to undo
         const std::int64_t cursor = CursorFrame();
         history->InsertSamples(0, cursor, -1, kSilence, 0,
                                std::min<std::int64_t>(frames, kSilenceSamples), frames, &view);
         Refresh(0, frames + cursor, 0);
+        inserted = true;
     });
+    return whole && inserted;
 }
 
 void EP_AudioFileEditor::Undo() {

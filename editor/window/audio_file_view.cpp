@@ -839,11 +839,14 @@ void AudioFileView::DoInsertSilence() {
     if (seconds <= 0.0)
         return;
     silenceSeconds = seconds;
+    bool inserted = false;
     {
         WaitCursor wait;
-        box_->app.InsertSilence(seconds);
+        inserted = box_->app.InsertSilence(seconds);
     }
-    AfterEdit();
+    // Shorter than one sample of the sound, the silence inserted nothing: nothing changed.
+    if (inserted)
+        AfterEdit();
 }
 
 void AudioFileView::DoRecord() {

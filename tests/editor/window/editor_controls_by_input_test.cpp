@@ -291,6 +291,33 @@ TEST_P(EditorControlsByInput, InsertSilenceOffersTheLastLengthToTheMillisecond) 
     EXPECT_EQ(Frames(*box), before + 2000);
 }
 
+// A silence shorter than one sample of the sound inserts nothing: the file is not marked
+// changed and no empty step waits to be undone.
+TEST_P(EditorControlsByInput, ASilenceShorterThanOneSampleChangesNothing) {
+    Open(Tone()); // 8000 frames a second: a sample lasts 0.125 ms
+    ShowActive();
+    box->app.SetCursor(0.5, 0.0, 0);
+    answerDialog = [&](QDialog& dialog) {
+        if (!ShowDialog(dialog))
+            return int(QDialog::Rejected);
+        auto* edit = dialog.findChild<QLineEdit*>("1088");
+        QPushButton* ok = DialogButton(dialog, QDialogButtonBox::Ok);
+        if (edit == nullptr || ok == nullptr)
+            return int(QDialog::Rejected);
+        ClickCentre(edit);
+        Press(&dialog, Qt::Key_A, Qt::ControlModifier);
+        for (const char ch : std::string("0.0001"))
+            QTest::keyClick(dialog.windowHandle(), ch);
+        ClickCentre(ok);
+        return dialog.result();
+    };
+    const std::int64_t before = Frames(*box);
+    Click(View().Control(1045));
+    EXPECT_EQ(Frames(*box), before);
+    EXPECT_FALSE(box->modified);
+    EXPECT_FALSE(box->app.history->CanUndo());
+}
+
 TEST_P(EditorControlsByInput, CtrlShiftZRedoesAndAltBackspaceUndoes) {
     Open(Tone());
     ShowActive();
