@@ -83,6 +83,30 @@ bool ShowDialog(QDialog& dialog) {
     return QTest::qWaitForWindowActive(&dialog);
 }
 
+// Answers the Insert Silence dialog through its window: notes the length it offers, types
+// *typed over it (left as offered while *typed is null), and presses OK.
+std::function<int(QDialog&)> AnswerSilenceDialog(const char* const* typed,
+                                                 std::vector<QString>* offered = nullptr) {
+    return [typed, offered](QDialog& dialog) {
+        if (!ShowDialog(dialog))
+            return int(QDialog::Rejected);
+        auto* edit = dialog.findChild<QLineEdit*>("1088");
+        QPushButton* ok = DialogButton(dialog, QDialogButtonBox::Ok);
+        if (edit == nullptr || ok == nullptr)
+            return int(QDialog::Rejected);
+        if (offered != nullptr)
+            offered->push_back(edit->text());
+        if (*typed != nullptr) {
+            ClickCentre(edit);
+            Press(&dialog, Qt::Key_A, Qt::ControlModifier);
+            for (const char* ch = *typed; *ch != 0; ++ch)
+                QTest::keyClick(dialog.windowHandle(), *ch);
+        }
+        ClickCentre(ok);
+        return dialog.result();
+    };
+}
+
 std::int64_t Frames(PropertyBoxObj& box) {
     return box.app.ShownTrack()->TotalFrames();
 }
@@ -264,23 +288,7 @@ TEST_P(EditorControlsByInput, InsertSilenceOffersTheLastLengthToTheMillisecond) 
     box->app.SetCursor(0.5, 0.0, 0);
     std::vector<QString> offered;
     const char* typed = "0.125";
-    answerDialog = [&](QDialog& dialog) {
-        if (!ShowDialog(dialog))
-            return int(QDialog::Rejected);
-        auto* edit = dialog.findChild<QLineEdit*>("1088");
-        QPushButton* ok = DialogButton(dialog, QDialogButtonBox::Ok);
-        if (edit == nullptr || ok == nullptr)
-            return int(QDialog::Rejected);
-        offered.push_back(edit->text());
-        if (typed != nullptr) {
-            ClickCentre(edit);
-            Press(&dialog, Qt::Key_A, Qt::ControlModifier);
-            for (const char* ch = typed; *ch != 0; ++ch)
-                QTest::keyClick(dialog.windowHandle(), *ch);
-        }
-        ClickCentre(ok);
-        return dialog.result();
-    };
+    answerDialog = AnswerSilenceDialog(&typed, &offered);
     const std::int64_t before = Frames(*box);
     Click(View().Control(1045));
     EXPECT_EQ(Frames(*box), before + 1000);
@@ -297,20 +305,8 @@ TEST_P(EditorControlsByInput, ASilenceShorterThanOneSampleChangesNothing) {
     Open(Tone()); // 8000 frames a second: a sample lasts 0.125 ms
     ShowActive();
     box->app.SetCursor(0.5, 0.0, 0);
-    answerDialog = [&](QDialog& dialog) {
-        if (!ShowDialog(dialog))
-            return int(QDialog::Rejected);
-        auto* edit = dialog.findChild<QLineEdit*>("1088");
-        QPushButton* ok = DialogButton(dialog, QDialogButtonBox::Ok);
-        if (edit == nullptr || ok == nullptr)
-            return int(QDialog::Rejected);
-        ClickCentre(edit);
-        Press(&dialog, Qt::Key_A, Qt::ControlModifier);
-        for (const char ch : std::string("0.0001"))
-            QTest::keyClick(dialog.windowHandle(), ch);
-        ClickCentre(ok);
-        return dialog.result();
-    };
+    const char* typed = "0.0001";
+    answerDialog = AnswerSilenceDialog(&typed);
     const std::int64_t before = Frames(*box);
     Click(View().Control(1045));
     EXPECT_EQ(Frames(*box), before);
