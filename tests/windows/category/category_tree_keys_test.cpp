@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "tests/support_qt/long_texts.h"
@@ -57,6 +58,23 @@ protected:
         ASSERT_EQ(menu->activeAction(), *at);
         QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
         QCoreApplication::processEvents();
+    }
+    // Picks the menu's entry and answers the name dialog it opens, which runs its own loop,
+    // through that dialog's window once it shows.
+    void PickAndAnswer(QMenu* menu, const char* id,
+                       const std::function<void(CategoryNameDlg&)>& answer) {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<CategoryNameDlg*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->windowHandle())
+                return;
+            poll.stop();
+            answer(*dialog);
+        });
+        poll.start();
+        Pick(menu, id);
+        poll.stop();
     }
     // The menu's top left lies on the item's row, or just below it.
     void ExpectBeside(QMenu* menu, QTreeWidgetItem* item) {
@@ -208,23 +226,13 @@ TEST_P(CategoryTreeKeysTest, TheNameDialogsTakeEnterAndEscape) {
         Press(Qt::Key_Menu);
         QPointer<QMenu> menu = OpenMenu();
         ASSERT_FALSE(menu.isNull());
-        // The dialog runs its own loop: answer it once it shows, by its window's keys.
         QString caption;
-        QTimer answer;
-        answer.setInterval(10);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<CategoryNameDlg*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !dialog->windowHandle())
-                return;
-            answer.stop();
-            caption = dialog->windowTitle();
+        PickAndAnswer(menu, c.command, [&](CategoryNameDlg& dialog) {
+            caption = dialog.windowTitle();
             for (const char* letter = c.typed; *letter != '\0'; ++letter)
-                QTest::keyClick(dialog->windowHandle(), *letter);
-            QTest::keyClick(dialog->windowHandle(), c.answer);
+                QTest::keyClick(dialog.windowHandle(), *letter);
+            QTest::keyClick(dialog.windowHandle(), c.answer);
         });
-        answer.start();
-        Pick(menu, c.command);
-        answer.stop();
         EXPECT_EQ(caption, c.caption);
         std::string got;
         if (!seams_.boxes.empty()) {
@@ -340,20 +348,11 @@ TEST_P(CategoryTreeKeysTest, NamesTypedPastTheCatalogsLimitShowWhatIsFiled) {
     QPointer<QMenu> menu = OpenMenu();
     ASSERT_FALSE(menu.isNull());
     std::string shown;
-    QTimer answer;
-    answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<CategoryNameDlg*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->windowHandle())
-            return;
-        answer.stop();
-        TypeText(dialog->windowHandle(), text.typed);
-        shown = dialog->NameEdit()->text().toStdString();
-        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    PickAndAnswer(menu, "32860", [&](CategoryNameDlg& dialog) {
+        TypeText(dialog.windowHandle(), text.typed);
+        shown = dialog.NameEdit()->text().toStdString();
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
     });
-    answer.start();
-    Pick(menu, "32860");
-    answer.stop();
     EXPECT_EQ(shown, text.kept);
     EXPECT_NE(Item(1, "Animals", text.kept), nullptr);
 }
