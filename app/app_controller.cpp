@@ -403,25 +403,33 @@ bool AppController::StoreCatalogChanges(std::vector<CatalogFileChange>& changes)
             tree_->ClearSelectionIfAffected(file.soundClass, file.category, file.subcategory);
         }
         changeQueue_.Add(file, change.variant, 0, 0, 1, 0);
+        if (file.path != stored.path)
+            changeQueue_.Entry(changeQueue_.Count() - 1).formerPath = stored.path;
     }
     return true;
 }
 
 void AppController::ApplyCatalogChanges() {
-    // The Manage window's rows and marks follow the catalog too, whoever changed it.
-    if (changeQueue_.Count() > 0)
+    // Every window that shows catalog data hears each change once, whoever made it. The queue
+    // is taken first: a window that changes the catalog while it follows queues anew.
+    SoundFileListObj changes;
+    changes.Swap(changeQueue_);
+    if (changes.Count() > 0) {
         for (ManageBoxLink* box : Pointers(manageBoxes_))
-            box->CatalogChanged(changeQueue_);
-    if (!mainList_) {
-        changeQueue_.Clear();
-        return;
+            box->CatalogChanged(changes);
+        for (EditorBoxLink* box : Pointers(editorBoxes_))
+            box->CatalogChanged(changes);
+        for (SearchBoxLink* box : Pointers(searchBoxes_))
+            box->CatalogChanged(changes);
     }
+    if (!mainList_)
+        return;
     SoundFileListObj& rows = mainList_->Rows();
     bool changed = false;
     bool removedAny = false;
     int start = -1;
-    for (int i = 0; i < changeQueue_.Count(); ++i) {
-        const SoundFileListEntry& entry = changeQueue_.Entry(i);
+    for (int i = 0; i < changes.Count(); ++i) {
+        const SoundFileListEntry& entry = changes.Entry(i);
         const bool present = entry.value1 != 0;
         const bool mismatch =
             OutsideSelection(entry.file, shownClass_, shownCategory_, shownSubCategory_);
@@ -454,7 +462,6 @@ void AppController::ApplyCatalogChanges() {
             changed = true;
         }
     }
-    changeQueue_.Clear();
     if (changed)
         mainList_->Refresh(removedAny ? start : -1);
 }

@@ -63,6 +63,9 @@ public:
     virtual void ActivateFrame() = 0;
     // The view's pitch shift (AudioFileView::SetSemitones).
     virtual void SetSemitones(int semitones) = 0;
+    // The catalog changed (see ManageBoxLink::CatalogChanged): an entry of the file the
+    // editor holds comes into its fields and title.
+    virtual void CatalogChanged(const SoundFileListObj& /*changes*/) {}
 };
 
 // A search window's box (SearchBoxObj).
@@ -72,6 +75,9 @@ public:
     virtual ResultsListLink* LocalList() = 0;
     virtual ResultsListLink* WebList() = 0;
     virtual void ActivateFrame() = 0;
+    // The catalog changed (see ManageBoxLink::CatalogChanged): the MyTambrel page's rows
+    // follow the files they show.
+    virtual void CatalogChanged(const SoundFileListObj& /*changes*/) {}
 };
 
 // The "Manage MyTambrel" window's box (IndexerBoxObj), which owns the window and drives an
@@ -89,8 +95,9 @@ public:
     virtual void ImportUpdateItem(const SoundFileObj& record, bool edited) {
         AddUpdateItem(record, true, edited);
     }
-    // The catalog changed (ApplyCatalogChanges' queue: value1 1 present, 0 removed): the
-    // rows and the file panes' marks follow.
+    // The catalog changed (ApplyCatalogChanges' queue, in the order of the changes: value1 1
+    // present, 0 removed; formerPath set where the change moved the file): the rows and the
+    // file panes' marks follow.
     virtual void CatalogChanged(const SoundFileListObj& /*changes*/) {}
     // Asks before a running or pending update is dropped; true when the box went (or goes,
     // once the window's busy state ends). After AskClose agreed it asks nothing more.

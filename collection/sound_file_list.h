@@ -14,6 +14,8 @@ struct SoundFileListEntry {
     int insertionNumber = 0; // the list's size plus 1 when the entry was added
     int value1 = 0;
     int value2 = 0;
+    // A catalog change that moved the file to `file.path`: where it was (else empty).
+    std::string formerPath;
 };
 
 // An ordered list of sounds, sortable by any column of the result tables.
@@ -37,6 +39,8 @@ public:
     virtual void Sort(int primaryColumn, int secondaryColumn, bool descending);
     // Copies the record into the first entry with its path (ignoring case).
     virtual bool UpdateByPath(const SoundFileObj& file);
+    // Exchanges the entries with another list's.
+    void Swap(SoundFileListObj& other) { entries.swap(other.entries); }
 
     int Count() const { return static_cast<int>(entries.size()); }
     SoundFileListEntry& Entry(int index) { return *entries.at(index); }
