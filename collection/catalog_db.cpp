@@ -397,6 +397,8 @@ bool CatalogDbObj::UpdateFiles(std::vector<CatalogFileChange>& changes) {
         if (!change.catalogued)
             continue;
         change.file.fileId = rows[i]->file->fileId;
+        // The windows that follow the change take the entry as stored, dated anew.
+        change.file.indexDate = rows[i]->file->indexDate;
         change.variant = SoundVariantObj();
         for (const auto& sound : rows[i]->sounds) {
             if (sound->sampleRate == change.file.sampleRate) {

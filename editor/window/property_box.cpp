@@ -21,6 +21,8 @@
 #include "audio/general_helpers.h"
 #include "collection/audio_file_util.h"
 #include "collection/catalog_db.h"
+#include "collection/held_catalog_messages.h"
+#include "collection/sound_file_list.h"
 #include "collection/remote/web_task_manager.h"
 #include "editor/window/audio_file_frm.h"
 #include "editor/window/audio_file_view.h"
@@ -139,7 +141,16 @@ void PropertyBoxObj::CreateWindow() {
     frame = new AudioFileFrm(this, OpenEditorWindows());
     frame->show();
     frame->View()->ShowRecord(record, semitones);
+    RememberShownFields();
     frame->View()->SetFileName(openMode == kNewFile ? std::string() : record.path);
+}
+
+void PropertyBoxObj::RememberShownFields() {
+    if (frame == nullptr)
+        return;
+    shown_ = record;
+    frame->View()->ReadFields(shown_);
+    shownTicked_ = frame->View()->PitchVariationsChecked();
 }
 
 bool PropertyBoxObj::AttachEditor(int shift) {
@@ -246,11 +257,6 @@ bool PropertyBoxObj::OpenFile(const std::string& path) {
             ShowMessageBox(frame, message, {}, MessageButtons::Ok, MessageIcon::Exclamation);
         }
         return false;
-    }
-    if (catalogUnread) {
-        // The fields as shown now: those that differ at the next read were the user's.
-        unreadShown_ = record;
-        frame->View()->ReadFields(unreadShown_);
     }
     frame->View()->UpdateButtons(true);
     UpdateTitle();
@@ -542,6 +548,8 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
     if (frame == nullptr || app.mixer == nullptr)
         return false;
     AudioFileView* view = frame->View();
+    // The catalog's messages wait until it is known whether the file was saved.
+    HeldCatalogMessages held;
     frame->BeginBusy();
     // Nothing goes into MyTambrel for a file whose entry still cannot be read: it would
     // replace the entry with what the file's header says.
@@ -622,8 +630,14 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
         view->SetFileName(path);
         openMode = kUnchanged;
     }
+    storeFailed_ = !canStore;
     if (canStore)
         SaveToCollection(pitchVariations);
+    // The file is saved: what the catalog said must not read as if the save changed nothing.
+    // The next Save tries the catalog again.
+    held.Release(storeFailed_ ? "\n\nThe file was saved, but MyTambrel was not updated. Save "
+                                "it again to update MyTambrel."
+                              : "");
     UpdateTitle();
     if (frame != nullptr) {
         frame->EndBusy();
@@ -635,10 +649,13 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
 void PropertyBoxObj::SaveToCollection(bool pitchVariations) {
     if (theController == nullptr)
         return;
+    storeFailed_ = false;
     if (catalogued) {
         // A failed store leaves the entry as it was, and the window as it knew it.
         if (theController->UpdateCatalogFile(record, nullptr))
             inCollection = true;
+        else
+            storeFailed_ = true;
     } else if (app.ShownTrack() != nullptr && app.mixer != nullptr) {
         // The new entry is made whole before it replaces the old one: an analysis that
         // fails or is stopped leaves the file's entry as it was.
@@ -651,8 +668,10 @@ void PropertyBoxObj::SaveToCollection(bool pitchVariations) {
         ok = ok && entry.CheckFormat(formatError) &&
              AudioFileUtil::BuildPitchVariants(*app.mixer, entry, variants, pitchVariations ? 1 : 0,
                                                &PropertyBoxObj::OnProgress, this);
-        if (ok)
+        if (ok) {
             ok = theController->AddCatalogFile(entry, variants);
+            storeFailed_ = !ok;
+        }
         AudioFileUtil::FreeVariants(variants);
         if (ok) {
             record = entry;
@@ -671,10 +690,15 @@ void PropertyBoxObj::SaveToCollection(bool pitchVariations) {
         }
         if (frame != nullptr) {
             frame->View()->ShowRecord(record, 0);
+            RememberShownFields();
             frame->View()->SetUpControls();
         }
     }
+    // What this save stored comes back to the fields as the catalog keeps it (a tempo it
+    // cannot take reads as unknown), together with whatever other windows changed before.
+    storing_ = true;
     theController->ApplyCatalogChanges();
+    storing_ = false;
 }
 
 void PropertyBoxObj::RemoveFromCollection() {
@@ -749,20 +773,59 @@ bool PropertyBoxObj::ReadUnreadEntry() {
     catalogUnread = false;
     if (found == CatalogLookup::NotFound || frame == nullptr)
         return true;
+    FollowEntry(stored, true);
+    catalogued = !modified && openMode == kUnchanged;
+    return true;
+}
+
+void PropertyBoxObj::CatalogChanged(const SoundFileListObj& changes) {
+    // A new file, or a download, has no entry; neither has a window that lost its model.
+    if (frame == nullptr || remote || openMode == kNewFile || record.path.empty())
+        return;
+    const SoundFileListEntry* last = nullptr;
+    for (int i = 0; i < changes.Count(); ++i) {
+        const SoundFileListEntry& entry = changes.Entry(i);
+        if (entry.file.path == record.path || entry.formerPath == record.path)
+            last = &entry;
+    }
+    if (last == nullptr)
+        return;
+    if (last->value1 == 0 || last->file.path != record.path) {
+        // Removed, or moved to where the file was found again: this path has no entry now.
+        inCollection = false;
+        catalogued = false;
+        catalogUnread = false;
+        if (storedSoundsPath_ == record.path)
+            storedSounds_ = 0;
+        UpdateTitle();
+        return;
+    }
+    FollowEntry(last->file, !storing_);
+    UpdateTitle();
+}
+
+void PropertyBoxObj::FollowEntry(const SoundFileObj& stored, bool keepEdits) {
     AudioFileView* view = frame->View();
     SoundFileObj typed = record;
     view->ReadFields(typed);
     const bool ticked = view->PitchVariationsChecked();
+    const bool tickEdited = keepEdits && ticked != shownTicked_;
     SoundFileObj fields = stored;
-    TakeChangedFields(unreadShown_, typed, fields);
+    fields.path = record.path;
+    if (keepEdits)
+        TakeChangedFields(shown_, typed, fields);
+    const std::string path = record.path;
     record = stored;
+    record.path = path;
     inCollection = true;
-    catalogued = !modified && openMode == kUnchanged;
-    view->ShowRecord(fields, static_cast<int>(std::lround(view->SliderShift())));
-    // Ticked while the stored sounds were unknown: the user's choice.
-    if (ticked)
-        view->SetPitchVariationsChecked(true);
-    return true;
+    catalogUnread = false;
+    const int shift = static_cast<int>(std::lround(view->SliderShift()));
+    view->ShowRecord(record, shift);
+    RememberShownFields();
+    if (!fields.IsEqual(record))
+        view->ShowRecord(fields, shift);
+    if (tickEdited)
+        view->SetPitchVariationsChecked(ticked);
 }
 
 // --- closing

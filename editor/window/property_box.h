@@ -46,6 +46,9 @@ public:
     std::string Path() const override { return record.path; }
     void ActivateFrame() override;
     void SetSemitones(int semitones) override;
+    // The file's entry changed elsewhere (or in this window's own save): the fields the user
+    // has not edited show the entry as it is now, and the title follows.
+    void CatalogChanged(const SoundFileListObj& changes) override;
 
     int DownloadId() const override { return downloadId; }
     void ShowProgress(const std::string& text, int percent) override;
@@ -112,10 +115,23 @@ private:
     // user changed meanwhile stay, the others show the stored ones. False while the catalog
     // still cannot be read.
     bool ReadUnreadEntry();
+    // Takes the stored entry into the record and the fields, keeping what the user changed
+    // in the fields since they were last filled (all of it but the file's path). Whether the
+    // samples shown are the catalogued ones stays as it was: the entry may be of an older
+    // version of the file, or of a newer one.
+    void FollowEntry(const SoundFileObj& stored, bool keepEdits);
+    // Notes the fields as just filled: what reads otherwise later is the user's edit.
+    void RememberShownFields();
 
     bool closeAgreed_ = false; // AskClose agreed: the next Close asks nothing
-    // The fields of a file opened while its entry could not be read, as they were shown.
-    SoundFileObj unreadShown_;
+    // The fields as last filled from the record (as ReadFields read them then), and the
+    // "Pitch variations" box then.
+    SoundFileObj shown_;
+    bool shownTicked_ = false;
+    // This window's own save is storing the entry: what comes back is what it stored.
+    bool storing_ = false;
+    // The last save's catalog step did not go in (the file itself was written).
+    bool storeFailed_ = false;
     // The last sound-row count the catalog gave, and for which path.
     int storedSounds_ = 0;
     std::string storedSoundsPath_;

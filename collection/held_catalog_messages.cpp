@@ -1,0 +1,44 @@
+#include "collection/held_catalog_messages.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "collection/catalog_message.h"
+
+namespace {
+
+std::vector<std::string>& Held() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+void Hold(const char* text) {
+    std::vector<std::string>& held = Held();
+    // One action's repeated failure is one message.
+    if (std::find(held.begin(), held.end(), text) == held.end())
+        held.emplace_back(text);
+}
+
+} // namespace
+
+HeldCatalogMessages::HeldCatalogMessages() {
+    Held().clear();
+    previous_ = SetCatalogMessageHook(&Hold);
+}
+
+HeldCatalogMessages::~HeldCatalogMessages() {
+    Release({});
+}
+
+void HeldCatalogMessages::Release(const std::string& note) {
+    if (released_)
+        return;
+    released_ = true;
+    SetCatalogMessageHook(previous_);
+    std::vector<std::string> held;
+    held.swap(Held());
+    if (!held.empty())
+        held.back() += note;
+    for (const std::string& text : held)
+        ShowCatalogMessage(text.c_str());
+}
