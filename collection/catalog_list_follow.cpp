@@ -86,8 +86,10 @@ CatalogFollowResult FollowCatalogChange(SoundFileListObj& list, const SoundFileL
             // The row's pitch, judged by the record it was listed with: the file's rate may
             // be what changed.
             const int halftones = RowHalftones(row);
-            if (halftones == 0 && change.variant.sampleRate > 0) {
-                row.variant = change.variant;
+            if (halftones == 0) {
+                // A change that came without its variant leaves the row's as it was.
+                if (change.variant.sampleRate > 0)
+                    row.variant = change.variant;
             } else {
                 SoundVariantObj variant;
                 const CatalogLookup found = stored.Find(halftones, variant);

@@ -223,6 +223,7 @@ protected:
                 row = i;
         ASSERT_GE(row, 0) << path;
         const int description = table.VisibleIndexOf(kColDescription);
+        table.scrollTo(table.model()->index(row, description));
         const QPoint cell = table.visualRect(table.model()->index(row, description)).center();
         QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, table.viewport()->mapTo(top, cell));
         if (key != Qt::Key_unknown)
