@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "app/tip_wnd.h"
 #include "audio/general_helpers.h"
+#include "collection/catalog_list_follow.h"
 #include "collection/catalog_db.h"
 #include "collection/remote/remote_query.h"
 #include "collection/remote/web_task_manager.h"
@@ -433,29 +434,21 @@ void AppController::ApplyCatalogChanges() {
         const bool present = entry.value1 != 0;
         const bool mismatch =
             OutsideSelection(entry.file, shownClass_, shownCategory_, shownSubCategory_);
-        if (rows.ContainsPath(entry.file)) {
-            if (!present || mismatch) {
-                // The list removes by file id: take the listed row's, which a re-added file
-                // no longer shares.
-                SoundFileObj listed;
-                for (int k = 0; k < rows.Count(); ++k)
-                    if (EqualNoCase(rows.Entry(k).file.path, entry.file.path)) {
-                        listed = rows.Entry(k).file;
-                        break;
-                    }
-                const int r = mainList_->RemoveRow(listed, false);
-                if (r >= 0) {
-                    if (!removedAny) {
-                        start = r;
-                        removedAny = true;
-                    } else {
-                        start = std::min(start, std::max(r - 1, 0));
-                    }
+        if (ListShowsChangedFile(rows, entry)) {
+            // The rows show the file as the catalog now holds it, at its new path when it
+            // moved, or go.
+            const CatalogFollowResult followed =
+                FollowCatalogChange(rows, entry, present && !mismatch);
+            const int r = followed.lowestRemoved;
+            if (r >= 0) {
+                if (!removedAny) {
+                    start = r;
+                    removedAny = true;
+                } else {
+                    start = std::min(start, std::max(r - 1, 0));
                 }
-                changed = true;
-            } else if (rows.UpdateByPath(entry.file)) {
-                changed = true;
             }
+            changed = changed || followed.changed;
         } else if (present && !mismatch) {
             mainList_->InsertRow(entry.file, entry.variant, 0, 0, false,
                                  WasPlayed(entry.file.path));

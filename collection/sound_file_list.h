@@ -39,6 +39,8 @@ public:
     virtual void Sort(int primaryColumn, int secondaryColumn, bool descending);
     // Copies the record into the first entry with its path (ignoring case).
     virtual bool UpdateByPath(const SoundFileObj& file);
+    // Deletes the entry at the index.
+    void RemoveAt(int index) { entries.erase(entries.begin() + index); }
     // Exchanges the entries with another list's.
     void Swap(SoundFileListObj& other) { entries.swap(other.entries); }
 

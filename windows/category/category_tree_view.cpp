@@ -30,6 +30,7 @@
 #include "app/wait_cursor.h"
 #include "collection/catalog_db.h"
 #include "collection/search_criteria.h"
+#include "windows/results/results_list.h"
 #include "collection/sound_category_tree.h"
 #include "collection/text_compare.h"
 #include "collection/text_cut.h"
@@ -1009,6 +1010,7 @@ void LocalFilesView::FileRowsIntoCategory(const std::vector<SoundDragRow>& rows,
     std::set<std::string> done;
     std::vector<Path> left;
     std::vector<SoundFileObj> records;
+    std::vector<std::string> gone;
     bool read = true;
     for (const SoundDragRow& row : rows) {
         // A file listed at several pitches is one record: file it once.
@@ -1021,8 +1023,11 @@ void LocalFilesView::FileRowsIntoCategory(const std::vector<SoundDragRow>& rows,
             read = false;
             break;
         }
-        if (found == CatalogLookup::NotFound)
+        // A row listed before its file left the catalog: nothing to file, and the user hears so.
+        if (found == CatalogLookup::NotFound) {
+            gone.push_back(row.path);
             continue;
+        }
         const Path from{record.soundClass, record.category, record.subcategory};
         if (from == path)
             continue;
@@ -1040,6 +1045,9 @@ void LocalFilesView::FileRowsIntoCategory(const std::vector<SoundDragRow>& rows,
     for (const Path& from : left)
         UpdateCategoryCounts(from.cls, from.category, from.subCategory);
     host_.ApplyCatalogChanges();
+    if (read && !gone.empty())
+        ShowMessageBox(window(), NoLongerInCatalogText(gone), {}, MessageButtons::Ok,
+                       MessageIcon::Exclamation);
 }
 
 void LocalFilesView::MoveCategory(QTreeWidgetItem* source, QTreeWidgetItem* target) {

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "collection/sound_file_list.h"
 
@@ -283,21 +284,38 @@ void IndexerBoxObj::ImportUpdateItem(const SoundFileObj& record, bool edited) {
 }
 
 void IndexerBoxObj::CatalogChanged(const SoundFileListObj& changes) {
-    // The last change of a path is what the catalog holds now.
+    // The last change of a path is what the catalog holds now. A file that moved left its
+    // former path: a later change of that path (another file stored there) wins over it.
     std::unordered_map<std::string, int> last;
-    for (int i = 0; i < changes.Count(); ++i)
-        last[changes.Entry(i).file.path] = i;
+    for (int i = 0; i < changes.Count(); ++i) {
+        const SoundFileListEntry& entry = changes.Entry(i);
+        last[entry.file.path] = i;
+        if (!entry.formerPath.empty())
+            last[entry.formerPath] = i;
+    }
     std::vector<std::string> paths;
     paths.reserve(last.size());
     for (const auto& [path, index] : last)
         paths.push_back(path);
+    std::unordered_set<std::string> listed;
+    for (const auto& item : items_)
+        listed.insert(item->record.path);
     for (int r = 0; r < static_cast<int>(items_.size()); ++r) {
         CatalogUpdateItem& item = *items_[r];
         const auto found = last.find(item.record.path);
         if (found == last.end())
             continue;
         const SoundFileListEntry& entry = changes.Entry(found->second);
-        if (item.FollowCatalog(entry.file, entry.value1 != 0) && window_ != nullptr)
+        bool present = entry.value1 != 0;
+        if (present && item.record.path != entry.file.path) {
+            // The row of the file's former path: it goes along to the new path, unless a row
+            // there shows the file already; then this one shows the path the catalog left.
+            if (listed.count(entry.file.path) != 0)
+                present = false;
+            else
+                listed.insert(entry.file.path);
+        }
+        if (item.FollowCatalog(entry.file, present) && window_ != nullptr)
             window_->RepaintRow(r);
     }
     if (window_ != nullptr)

@@ -7,6 +7,7 @@
 #include "app/browser.h"
 #include "app/ui_seams.h"
 #include "collection/remote/web_task_manager.h"
+#include "collection/text_compare.h"
 #include "windows/results/results_presentation.h"
 
 namespace {
@@ -88,6 +89,19 @@ public:
 
 } // namespace
 
+std::string NoLongerInCatalogText(const std::vector<std::string>& paths) {
+    if (paths.size() == 1)
+        return paths[0] + "\n\nis no longer in MyTambrel.";
+    // A long list is cut: the box must fit on the screen.
+    constexpr std::size_t kShown = 10;
+    std::string text = "These files are no longer in MyTambrel:\n";
+    for (std::size_t i = 0; i < paths.size() && i < kShown; ++i)
+        text += "\n" + paths[i];
+    if (paths.size() > kShown)
+        text += "\n... and " + std::to_string(paths.size() - kShown) + " more";
+    return text;
+}
+
 ResultsListServices& DefaultResultsListServices() {
     static ProgramServices services;
     return services;
@@ -158,6 +172,17 @@ int ResultsListObj::RemoveRow(const SoundFileObj& record, bool redraw) {
     if (redraw && lowest != -1)
         Refresh(-1);
     return lowest;
+}
+
+bool ResultsListObj::RemoveRowsOfPath(const std::string& path) {
+    bool removed = false;
+    for (int row = Count() - 1; row >= 0; --row) {
+        if (EqualNoCase(Entry(row).file.path, path)) {
+            RemoveAt(row);
+            removed = true;
+        }
+    }
+    return removed;
 }
 
 void ResultsListObj::ShowDownloadProgress(const std::string& text, const std::string& url,

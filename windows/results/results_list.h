@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/tool_windows.h"
 #include "app/ui_seams.h"
@@ -51,6 +52,9 @@ public:
 // The services of the running program.
 ResultsListServices& DefaultResultsListServices();
 
+// What a row's action says of files the catalog no longer holds.
+std::string NoLongerInCatalogText(const std::vector<std::string>& paths);
+
 class ResultsListObj : public SoundFileListObj, public ResultsListLink, public WebDownloadList {
 public:
     static constexpr int kMyTambrel = 0;
@@ -72,6 +76,8 @@ public:
     void Refresh(int row) override;
     void ClearRows(bool redraw) override;
     int RemoveRow(const SoundFileObj& record, bool redraw) override;
+    // Removes the rows of the path (ignoring case), without redraw; true when any went.
+    bool RemoveRowsOfPath(const std::string& path);
     void ShowPlayState(const std::string& path, double ratio, bool looping,
                        bool playing) override;
 

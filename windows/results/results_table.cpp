@@ -22,6 +22,7 @@
 #include "app/settings.h"
 #include "app/ui_seams.h"
 #include "audio/general_helpers.h"
+#include "collection/catalog_db.h"
 #include "editor/widgets/static_waveform.h"
 #include "windows/results/progress_meter.h"
 #include "windows/results/results_list.h"
@@ -145,6 +146,9 @@ public:
     bool IsMainList(const ResultsListObj* list) const override {
         return theController != nullptr && list != nullptr &&
                theController->MainList() == static_cast<const ResultsListLink*>(list);
+    }
+    CatalogLookup FindCatalogFile(const std::string& path) override {
+        return theCatalogDb != nullptr ? theCatalogDb->FindFile(path) : CatalogLookup::Found;
     }
 };
 
@@ -982,24 +986,36 @@ void TabularHeaderCtrl::RemoveSelectedRows() {
     // removed once. A file is its path: two files may come with the same id (one saved as
     // the other), and each of them is removed.
     std::vector<SoundFileObj> files;
+    // Rows of files the catalog no longer holds (it changed since they were listed): there
+    // is nothing to remove, and the user hears so.
+    std::vector<std::string> gone;
     std::set<std::string> seen;
     for (int row = list->Count() - 1; row >= 0; --row) {
         const SoundFileListEntry& entry = list->Entry(row);
-        if (Selected(entry) && seen.insert(entry.file.path).second)
+        if (!Selected(entry) || !seen.insert(entry.file.path).second)
+            continue;
+        if (services.FindCatalogFile(entry.file.path) == CatalogLookup::NotFound)
+            gone.push_back(entry.file.path);
+        else
             files.push_back(entry.file);
     }
     // All of them leave in one change or none does; a refusal has told the user why, and
     // every row stays.
-    if (!services.RemoveCatalogFiles(files) || !owner || owner->List() != list)
+    if (!files.empty() && (!services.RemoveCatalogFiles(files) || !owner || owner->List() != list))
         return;
     bool removedAny = false;
     for (const SoundFileObj& file : files) {
         if (!mainList && list->RemoveRow(file, false) >= 0)
             removedAny = true;
     }
-    if (!mainList && removedAny)
+    for (const std::string& path : gone)
+        removedAny = list->RemoveRowsOfPath(path) || removedAny;
+    if (removedAny)
         list->Refresh(-1);
     services.ApplyCatalogChanges();
+    if (!gone.empty() && owner && owner->List() == list)
+        ShowMessageBox(window(), NoLongerInCatalogText(gone), {}, MessageButtons::Ok,
+                       MessageIcon::Exclamation);
 }
 
 std::unique_ptr<QMimeData> TabularHeaderCtrl::BuildRowDrag() const {

@@ -15,6 +15,7 @@
 #include "app/controls/button_list_ctrl.h"
 #include "app/controls/icon_button.h"
 #include "app/controls/selectable_table_ctrl.h"
+#include "collection/catalog_lookup.h"
 #include "collection/sound_file_list.h"
 #include "windows/results/results_presentation.h"
 
@@ -101,6 +102,10 @@ public:
     virtual bool ColorWaveforms() const = 0;
     // Whether the list is the main window's list (which the controller keeps in step).
     virtual bool IsMainList(const ResultsListObj* list) const = 0;
+    // Whether the catalog holds the path now (a row may show a file that has left it since).
+    virtual CatalogLookup FindCatalogFile(const std::string& /*path*/) {
+        return CatalogLookup::Found;
+    }
 };
 TabularResultsServices& DefaultTabularResultsServices();
 

@@ -12,6 +12,7 @@
 #include "app/ui_seams.h"
 #include "app/wait_cursor.h"
 #include "collection/catalog_db.h"
+#include "collection/catalog_list_follow.h"
 #include "collection/db/words.h"
 #include "collection/remote/web_task_manager.h"
 #include "collection/remote/web_tasks.h"
@@ -269,8 +270,10 @@ void SearchBoxObj::SearchLocal(const SearchCriteria& criteria) {
     if (frame && !closeAfterSearch_) {
         localList_->Refresh(-1);
         pane->SetPageCaption(SearchResultsPane::kLocalPage,
-                             failed && taken == 0 ? std::string("MyTambrel")
-                                                  : HitsCaption("MyTambrel", taken));
+                             failed && taken == 0
+                                 ? std::string("MyTambrel")
+                                 // the rows taken, less any the catalog took away meanwhile
+                                 : HitsCaption("MyTambrel", localList_->Rows().Count()));
         if (failed)
             pane->SetNotice(SearchResultsPane::kLocalPage,
                             taken == 0 ? kLocalSearchFailed : kLocalRowsFailed, nullptr);
@@ -296,6 +299,23 @@ void SearchBoxObj::OnRowCountChanged(int page) {
         pane->SetPageCaption(page, HitsCaption("MyTambrel", localList_->Rows().Count()));
     else if (page == SearchResultsPane::kWebPage)
         pane->SetPageCaption(page, HitsCaption("WebTambrel", webList_->Rows().Count()));
+}
+
+void SearchBoxObj::CatalogChanged(const SoundFileListObj& changes) {
+    if (closed_ || !localList_)
+        return;
+    SoundFileListObj& rows = localList_->Rows();
+    bool changed = false;
+    for (int i = 0; i < changes.Count(); ++i) {
+        const SoundFileListEntry& entry = changes.Entry(i);
+        if (FollowCatalogChange(rows, entry, entry.value1 != 0).changed)
+            changed = true;
+    }
+    // A search under way shows its rows when it ends.
+    if (!changed || searching_)
+        return;
+    localList_->Refresh(-1);
+    OnRowCountChanged(SearchResultsPane::kLocalPage);
 }
 
 void SearchBoxObj::AddWebRow(const SoundFileObj& record, const SoundVariantObj& variant,

@@ -65,6 +65,10 @@ public:
     ResultsListLink* LocalList() override { return localList_.get(); }
     ResultsListLink* WebList() override { return webList_.get(); }
     void ActivateFrame() override;
+    // The MyTambrel page's rows follow the catalog: changed files are shown as stored (at
+    // their new paths when they moved), removed ones go; files the search did not find are
+    // not added. The WebTambrel page shows the server's collection and stays.
+    void CatalogChanged(const SoundFileListObj& changes) override;
 
     // The rows of a page came or went outside a search: its caption counts them again.
     void OnRowCountChanged(int page);

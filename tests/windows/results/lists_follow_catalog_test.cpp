@@ -1,0 +1,449 @@
+// Every list that shows catalogued files (the main window's list of a category and the
+// MyTambrel page of each open search window) follows each change of the catalog, whoever made
+// it: a re-stored file shows its stored length and waveform at every pitch, a moved file is
+// listed once at its new path, a removed one goes. Real controller, tree, tables and search
+// windows over a catalog of the test's own, read back after every step.
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <tuple>
+
+#include "app/app_controller.h"
+#include "app/settings.h"
+#include "audio/general_helpers.h"
+#include "collection/catalog_db.h"
+#include "collection/catalog_message.h"
+#include "collection/db/records.h"
+#include "collection/search_criteria.h"
+#include "collection/sound_category_tree.h"
+#include "tests/app/fake_ui_seams.h"
+#include "tests/app/main_list_factory.h"
+#include "tests/collection/db/catalog_fixture.h"
+#include "tests/windows/results/results_test_support.h"
+#include "windows/category/category_tree_view.h"
+#include "windows/category/controller_tree_host.h"
+#include "windows/results/results_list.h"
+#include "windows/results/results_table.h"
+#include "windows/results/table_and_cards.h"
+#include "windows/search/search_box.h"
+#include "windows/search/search_results_pane.h"
+#include "windows/search/search_view.h"
+#include "windows/search/search_window.h"
+
+namespace {
+
+std::vector<std::string> catalogMessages;
+
+// The main list of the test, and search windows as the program makes them.
+class ListsFactory : public MainListFactory<ResultsListObj> {
+public:
+    ListsFactory()
+        : MainListFactory<ResultsListObj>(
+              [] { return std::make_unique<ResultsListObj>(nullptr, ResultsListObj::kMyTambrel); }) {}
+    std::unique_ptr<SearchBoxLink> NewSearchBox(bool similar, const std::string& keywords,
+                                                const SoundSignature& signature) override {
+        return MakeSearchBox(similar, keywords, signature);
+    }
+};
+
+// A row as the tests compare it: path, rate, duration, waveform points.
+using Row = std::tuple<std::string, int, int, int>;
+
+// A press of the control as the window system delivers it.
+void Press(QWidget* control) {
+    QWidget* top = control->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                      control->mapTo(top, control->rect().center()));
+    QCoreApplication::processEvents();
+}
+
+class ListsFollowCatalog : public CatalogTest {
+protected:
+    void SetUp() override {
+        CatalogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        catalogMessages.clear();
+        previousHook = SetCatalogMessageHook([](const char* text) { catalogMessages.emplace_back(text); });
+        catalog = std::make_unique<CatalogDbObj>(dsn);
+        previousCatalog = theCatalogDb;
+        theCatalogDb = catalog.get();
+        controller = std::make_unique<AppController>();
+        previousController = theController;
+        theController = controller.get();
+        controller->SetToolWindowFactory(&factory);
+        tree.reset(LocalFilesView::Create(std::make_unique<ControllerTreeHost>(), nullptr));
+        tree->resize(300, 500);
+        controller->SetMainPanes(tree.get(), nullptr);
+        // The search windows search MyTambrel only: no server in these tests.
+        WriteProfileInt("SearchLocal", 1);
+        WriteProfileInt("SearchWeb", 0);
+        SearchBoxObj::SetQuietSearchMs(0);
+    }
+    void TearDown() override {
+        if (catalog) {
+            SearchBoxObj::SetQuietSearchMs(SearchBoxObj::kQuietSearchMs);
+            for (SearchBoxLink* box : controller->SearchBoxLinks())
+                box->Close(true);
+            // Every file leaves through the controller, so that the shared counts end as they
+            // began.
+            SearchCriteria all;
+            all.ownPitchOnly = 1;
+            int hits = 0;
+            std::unique_ptr<DB_query_result> result = catalog->RunQuery(all, hits);
+            std::vector<SoundFileObj> files(static_cast<std::size_t>(hits));
+            for (int i = 0; i < hits; ++i)
+                catalog->FetchFile(*result, i, files[static_cast<std::size_t>(i)]);
+            for (const SoundFileObj& file : files)
+                controller->RemoveCatalogFile(file);
+            controller->ApplyCatalogChanges();
+            if (wnd)
+                wnd->Detach();
+            wnd.reset();
+            controller->SetMainPanes(nullptr, nullptr);
+            tree.reset();
+            theController = previousController;
+            controller.reset();
+            theCatalogDb = previousCatalog;
+            catalog.reset();
+            SetCatalogMessageHook(previousHook);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        CatalogTest::TearDown();
+    }
+
+    static std::string Path(const std::string& name) { return "/sounds/" + name; }
+    // A sound of 44100 Hz under Effects > category, with its variants given as
+    // (rate, duration, points), as an update of Manage stores it.
+    void Add(const std::string& name, const std::string& category,
+             std::vector<std::tuple<int, int, int>> variants = {{44100, 2000, 20}}) {
+        SoundFileObj file = HitFile(-1, Path(name));
+        file.soundClass = 1;
+        file.category = category;
+        file.description = "bell ringing";
+        std::vector<SoundVariantObj> made;
+        for (auto [rate, duration, points] : variants)
+            made.push_back(HitVariant(-1, rate, duration, points));
+        ASSERT_TRUE(controller->AddCatalogFile(file, made)) << name;
+        controller->ApplyCatalogChanges();
+    }
+    // The tree and the main list in a table of its own, both shown.
+    void Start() {
+        controller->Startup();
+        ASSERT_NE(factory.list, nullptr);
+        wnd = std::make_unique<ResultsWnd>();
+        wnd->resize(900, 500);
+        wnd->Attach(factory.list, 9);
+        wnd->ShowTabular();
+        wnd->show();
+        tree->expandAll();
+        tree->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+    }
+    // A click on the category's item, as the user chooses it.
+    void Choose(const std::string& category) {
+        QTreeWidgetItem* item = tree->FindItem(1, category, {});
+        ASSERT_NE(item, nullptr) << category;
+        tree->scrollToItem(item);
+        const QPoint at = tree->viewport()->mapTo(tree.get(), tree->visualItemRect(item).center());
+        QTest::mouseClick(tree->windowHandle(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+    }
+    std::string Label(const std::string& category) {
+        QTreeWidgetItem* item = tree->FindItem(1, category, {});
+        return item != nullptr ? item->text(0).toStdString() : "(no item)";
+    }
+    // Tools/Search for the words, "All Variations" or "Normal Pitch Only", "Search Now".
+    SearchBoxObj* Search(const std::string& words, bool allPitches) {
+        controller->OpenTextSearch(words);
+        auto* box = dynamic_cast<SearchBoxObj*>(controller->SearchBoxLinks().back());
+        EXPECT_NE(box, nullptr);
+        if (box == nullptr)
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box->Frame()));
+        SearchView* form = box->Frame()->Form();
+        Press(form->Radio(allPitches ? 1275 : 1276));
+        Press(form->SearchButton());
+        return box;
+    }
+    static ResultsListObj& LocalList(SearchBoxObj* box) {
+        return *static_cast<ResultsListObj*>(box->LocalList());
+    }
+    static TabularColumnsCtrl& TableOf(ResultsListObj& list) {
+        return *dynamic_cast<ResultsWnd*>(list.Window())->Tabular()->Columns();
+    }
+    // The rows a list shows; its table shows as many.
+    static std::set<Row> Shown(ResultsListObj& list) {
+        std::set<Row> rows;
+        EXPECT_EQ(TableOf(list).rowCount(), list.Count());
+        for (int i = 0; i < list.Count(); ++i) {
+            const SoundFileListEntry& e = list.Entry(i);
+            rows.insert({e.file.path, e.variant.sampleRate, e.variant.duration,
+                         e.variant.DataLength() / 5});
+        }
+        return rows;
+    }
+    static std::set<std::string> Paths(ResultsListObj& list) {
+        std::set<std::string> paths;
+        for (const Row& row : Shown(list))
+            paths.insert(std::get<0>(row));
+        return paths;
+    }
+    // The rows of the file at every stored pitch, or at its own only, as the catalog holds them.
+    std::set<Row> Stored(const std::string& path, bool ownPitchOnly) {
+        std::set<Row> rows;
+        SoundFileObj file;
+        if (!catalog->GetFileByPath(path, file))
+            return rows;
+        std::unique_ptr<DB_file_sounds> stored;
+        EXPECT_TRUE(catalog->GetMetadata(file.fileId, stored));
+        for (const auto& sound : stored->sounds)
+            if (!ownPitchOnly || sound->sampleRate == file.sampleRate)
+                rows.insert({path, sound->sampleRate, sound->duration,
+                             static_cast<int>(sound->data.size()) / 5});
+        return rows;
+    }
+    // A click on the row's Description cell (it alone is selected), then the key.
+    static void SelectRowAndPress(ResultsListObj& list, const std::string& path, Qt::Key key) {
+        TabularColumnsCtrl& table = TableOf(list);
+        QWidget* top = table.window();
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        int row = -1;
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.Entry(i).file.path == path)
+                row = i;
+        ASSERT_GE(row, 0) << path;
+        const int description = table.VisibleIndexOf(kColDescription);
+        table.scrollTo(table.model()->index(row, description));
+        const QPoint cell = table.visualRect(table.model()->index(row, description)).center();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, table.viewport()->mapTo(top, cell));
+        if (key != Qt::Key_unknown)
+            QTest::keyClick(top->windowHandle(), key);
+        QCoreApplication::processEvents();
+    }
+
+    CatalogMessageHook previousHook = nullptr;
+    std::unique_ptr<CatalogDbObj> catalog;
+    CatalogDbObj* previousCatalog = nullptr;
+    std::unique_ptr<AppController> controller;
+    AppController* previousController = nullptr;
+    ProfileFolder profile;
+    ListsFactory factory;
+    std::unique_ptr<LocalFilesView> tree;
+    std::unique_ptr<ResultsWnd> wnd;
+    FakeUiSeams seams;
+};
+
+// The editor's Save of a catalogued file whose sound changed stores it again with new
+// variants (as does the validator's re-index): every list shows the stored length and
+// waveform, at the file's own pitch and at the others, also when the file's rate changed; a
+// pitch no longer stored leaves the lists.
+TEST_P(ListsFollowCatalog, AReStoredFileShowsItsStoredLengthAndWaveformAtEveryPitch) {
+    struct Case {
+        const char* name;
+        int rate;
+        std::vector<std::tuple<int, int, int>> variants;
+    };
+    const Case cases[] = {
+        {"longer", 44100, {{44100, 5000, 50}, {88200, 2500, 25}, {22050, 10000, 100}}},
+        {"another rate", 22050, {{22050, 4000, 40}, {44100, 2000, 21}, {11025, 8000, 80}}},
+        {"own pitch only", 44100, {{44100, 3000, 30}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Add("bell.wav", "Bells", {{44100, 2000, 20}, {88200, 1000, 10}, {22050, 4000, 40}});
+        Add("bell_b.wav", "Bells");
+        Start();
+        Choose("Bells");
+        SearchBoxObj* box = Search("bell", true);
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(Shown(LocalList(box)).size(), 4u);
+
+        SoundFileObj entry;
+        ASSERT_TRUE(catalog->GetFileByPath(Path("bell.wav"), entry));
+        entry.sampleRate = c.rate;
+        entry.duration = std::get<1>(c.variants[0]);
+        entry.size += 1000;
+        std::vector<SoundVariantObj> variants;
+        for (auto [rate, duration, points] : c.variants)
+            variants.push_back(HitVariant(-1, rate, duration, points));
+        ASSERT_TRUE(controller->AddCatalogFile(entry, variants));
+        controller->ApplyCatalogChanges();
+
+        std::set<Row> own = Stored(Path("bell.wav"), true);
+        own.merge(Stored(Path("bell_b.wav"), true));
+        ASSERT_EQ(own.size(), 2u);
+        EXPECT_EQ(Shown(*factory.list), own);
+        std::set<Row> all = Stored(Path("bell.wav"), false);
+        all.merge(Stored(Path("bell_b.wav"), false));
+        EXPECT_EQ(Shown(LocalList(box)), all);
+        EXPECT_EQ(box->Pane()->PageCaption(SearchResultsPane::kLocalPage),
+                  "MyTambrel: " + std::to_string(all.size()) + " hits");
+        // What the table draws: the stored length, the size of the record.
+        for (int i = 0; i < factory.list->Count(); ++i) {
+            const SoundFileListEntry& row = factory.list->Entry(i);
+            if (row.file.path != Path("bell.wav"))
+                continue;
+            EXPECT_EQ(TabularCellText(row, kColDuration, 0),
+                      DurationText(std::get<1>(c.variants[0])));
+            EXPECT_EQ(row.file.size, entry.size);
+        }
+        EXPECT_TRUE(catalogMessages.empty()) << catalogMessages.front();
+        TearDown();
+        SetUp();
+    }
+}
+
+// The validator's relocation of a moved file: the main list and the search window list it
+// once, at its new path, and the tree counts it once; removed from the search window, it
+// leaves the catalog, every list and the count.
+TEST_P(ListsFollowCatalog, ARelocatedFileIsListedOnceAtItsNewPathAndLeavesFromASearchWindow) {
+    Add("bell.wav", "Bells");
+    Add("bell_b.wav", "Bells");
+    Add("rain.wav", "Rain");
+    Start();
+    Choose("Bells");
+    SearchBoxObj* box = Search("bell", false);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(Paths(LocalList(box)).size(), 3u);
+
+    SoundFileObj record;
+    ASSERT_TRUE(catalog->GetFileByPath(Path("bell.wav"), record));
+    const std::string moved = "/sounds/moved/bell.wav";
+    ASSERT_TRUE(controller->UpdateCatalogFile(record, &moved));
+    controller->ApplyCatalogChanges();
+
+    EXPECT_FALSE(catalog->IsInCatalog(Path("bell.wav")));
+    EXPECT_TRUE(catalog->IsInCatalog(moved));
+    const std::set<std::string> bells{moved, Path("bell_b.wav")};
+    EXPECT_EQ(Paths(*factory.list), bells);
+    std::set<std::string> found = bells;
+    found.insert(Path("rain.wav"));
+    EXPECT_EQ(Paths(LocalList(box)), found);
+    EXPECT_EQ(Label("Bells"), "Bells (2)");
+
+    seams.boxAnswer = MessageAnswer::Yes;
+    SelectRowAndPress(LocalList(box), moved, Qt::Key_Delete);
+    ASSERT_EQ(seams.boxes.size(), 1u);
+    EXPECT_EQ(seams.boxes[0].text, "Remove 1 sound(s) from MyTambrel?");
+    EXPECT_FALSE(catalog->IsInCatalog(moved));
+    EXPECT_EQ(Paths(*factory.list), std::set<std::string>{Path("bell_b.wav")});
+    EXPECT_EQ(Paths(LocalList(box)), (std::set<std::string>{Path("bell_b.wav"), Path("rain.wav")}));
+    EXPECT_EQ(box->Pane()->PageCaption(SearchResultsPane::kLocalPage), "MyTambrel: 2 hits");
+    EXPECT_EQ(Label("Bells"), "Bells (1)");
+    EXPECT_EQ(theSoundCategoryTree.FileCount(1, "Bells", {}), 1);
+    EXPECT_TRUE(catalogMessages.empty()) << catalogMessages.front();
+}
+
+// Two search windows open: a file removed in the main window leaves both, recounted; a file
+// dragged from one of them onto another category shows that category in both, and leaves the
+// main list of its old one.
+TEST_P(ListsFollowCatalog, SearchWindowsFollowARemovalAndARefilingMadeElsewhere) {
+    Add("bell.wav", "Bells");
+    Add("bell_b.wav", "Bells");
+    Add("rain.wav", "Rain");
+    Start();
+    Choose("Bells");
+    SearchBoxObj* first = Search("bell", false);
+    SearchBoxObj* second = Search("bell", true);
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+
+    seams.boxAnswer = MessageAnswer::Yes;
+    SelectRowAndPress(*factory.list, Path("bell.wav"), Qt::Key_Delete);
+    EXPECT_FALSE(catalog->IsInCatalog(Path("bell.wav")));
+    const std::set<std::string> left{Path("bell_b.wav"), Path("rain.wav")};
+    for (SearchBoxObj* box : {first, second}) {
+        EXPECT_EQ(Paths(LocalList(box)), left);
+        EXPECT_EQ(box->Pane()->PageCaption(SearchResultsPane::kLocalPage), "MyTambrel: 2 hits");
+    }
+
+    // The drag of bell_b.wav's selected row from the first window onto "Rain".
+    SelectRowAndPress(LocalList(first), Path("bell_b.wav"), Qt::Key_unknown);
+    std::unique_ptr<QMimeData> data =
+        dynamic_cast<ResultsWnd*>(LocalList(first).Window())->Tabular()->Strip()->BuildRowDrag();
+    QTreeWidgetItem* rain = tree->FindItem(1, "Rain", {});
+    ASSERT_NE(rain, nullptr);
+    tree->scrollToItem(rain);
+    const QPoint at = tree->visualItemRect(rain).center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(tree->viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(tree->viewport(), &drop);
+    QCoreApplication::processEvents();
+
+    SoundFileObj stored;
+    ASSERT_TRUE(catalog->GetFileByPath(Path("bell_b.wav"), stored));
+    EXPECT_EQ(stored.category, "Rain");
+    for (SearchBoxObj* box : {first, second}) {
+        ResultsListObj& list = LocalList(box);
+        EXPECT_EQ(Paths(list), left);
+        for (int i = 0; i < list.Count(); ++i)
+            EXPECT_EQ(list.Entry(i).file.category, "Rain") << list.Entry(i).file.path;
+    }
+    EXPECT_TRUE(Paths(*factory.list).empty());
+    EXPECT_EQ(theSoundCategoryTree.FileCount(1, "Rain", {}), 2);
+    EXPECT_TRUE(catalogMessages.empty()) << catalogMessages.front();
+}
+
+// A row still showing a file the catalog moved without the lists hearing of it (another
+// program's change): "Remove from MyTambrel" on it says that the file is no longer in
+// MyTambrel and drops the row, and a drag of it onto a category says the same; the file at its
+// new path stays as it is.
+TEST_P(ListsFollowCatalog, ActingOnARowWhoseFileLeftTheCatalogSaysSo) {
+    Add("bell.wav", "Bells");
+    Add("bell_b.wav", "Bells");
+    Add("rain.wav", "Rain");
+    Start();
+    Choose("Bells");
+    SoundFileObj record;
+    ASSERT_TRUE(catalog->GetFileByPath(Path("bell.wav"), record));
+    const std::string moved = "/sounds/moved/bell.wav";
+    ASSERT_TRUE(catalog->UpdateFile(record, &moved));
+
+    seams.boxAnswer = MessageAnswer::Yes;
+    SelectRowAndPress(*factory.list, Path("bell.wav"), Qt::Key_Delete);
+    ASSERT_EQ(seams.boxes.size(), 2u);
+    EXPECT_EQ(seams.boxes[1].text, Path("bell.wav") + "\n\nis no longer in MyTambrel.");
+    EXPECT_EQ(Paths(*factory.list), std::set<std::string>{Path("bell_b.wav")});
+    EXPECT_TRUE(catalog->IsInCatalog(moved));
+    EXPECT_TRUE(catalog->IsInCatalog(Path("bell_b.wav")));
+    EXPECT_EQ(Label("Bells"), "Bells (2)");
+
+    // The same for a drag of such a row onto a category.
+    ASSERT_TRUE(catalog->GetFileByPath(Path("bell_b.wav"), record));
+    const std::string movedB = "/sounds/moved/bell_b.wav";
+    ASSERT_TRUE(catalog->UpdateFile(record, &movedB));
+    SelectRowAndPress(*factory.list, Path("bell_b.wav"), Qt::Key_unknown);
+    std::unique_ptr<QMimeData> data = wnd->Tabular()->Strip()->BuildRowDrag();
+    QTreeWidgetItem* rain = tree->FindItem(1, "Rain", {});
+    ASSERT_NE(rain, nullptr);
+    tree->scrollToItem(rain);
+    const QPoint at = tree->visualItemRect(rain).center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(tree->viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(tree->viewport(), &drop);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seams.boxes.size(), 3u);
+    EXPECT_EQ(seams.boxes[2].text, Path("bell_b.wav") + "\n\nis no longer in MyTambrel.");
+    ASSERT_TRUE(catalog->GetFileByPath(movedB, record));
+    EXPECT_EQ(record.category, "Bells");
+    EXPECT_TRUE(catalogMessages.empty()) << catalogMessages.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalog, ListsFollowCatalog, testing::Values(Engine::SQLite), EngineName);
+
+} // namespace
