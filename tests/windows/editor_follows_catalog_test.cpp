@@ -26,6 +26,7 @@
 #include "tests/app/shell/shell_stand_ins.h"
 #include "tests/collection/db/failing_calls.h"
 #include "tests/editor/window/editor_window_fixture.h"
+#include "tests/windows/catalog_files_removed.h"
 #include "tests/windows/manage/manage_fixture.h"
 #include "windows/category/category_tree_view.h"
 #include "windows/category/controller_tree_host.h"
@@ -71,17 +72,7 @@ protected:
         if (controller_) {
             for (EditorBoxLink* box : controller_->EditorBoxes())
                 controller_->CloseEditorWindow(box);
-            // Every file leaves through the controller: the shared counts end as they began.
-            SearchCriteria all;
-            all.ownPitchOnly = 1;
-            int hits = 0;
-            std::unique_ptr<DB_query_result> result = catalog_->RunQuery(all, hits);
-            std::vector<SoundFileObj> files(static_cast<std::size_t>(hits));
-            for (int i = 0; i < hits; ++i)
-                catalog_->FetchFile(*result, i, files[static_cast<std::size_t>(i)]);
-            CatalogDbObj::FreeQueryResult(result);
-            for (const SoundFileObj& file : files)
-                controller_->RemoveCatalogFile(file);
+            RemoveEveryFileThroughController(*controller_, *catalog_);
             QPointer<QWidget> manage = Manage();
             controller_->SetMainPanes(nullptr, nullptr);
             theController = previous_;

@@ -1,4 +1,5 @@
 #include "tests/windows/category/category_tree_fixture.h"
+#include "tests/windows/catalog_files_removed.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -32,15 +33,7 @@ void CategoryTreeTest::TearDown() {
     if (catalog_) {
         // Every file leaves through the controller, which brings the taxonomy's counts back
         // to nothing when they were kept in step all along.
-        SearchCriteria all;
-        all.ownPitchOnly = 1;
-        int hits = 0;
-        std::unique_ptr<DB_query_result> result = catalog_->RunQuery(all, hits);
-        std::vector<SoundFileObj> files(static_cast<std::size_t>(hits));
-        for (int i = 0; i < hits; ++i)
-            catalog_->FetchFile(*result, i, files[static_cast<std::size_t>(i)]);
-        for (const SoundFileObj& file : files)
-            controller_->RemoveCatalogFile(file);
+        RemoveEveryFileThroughController(*controller_, *catalog_);
         for (int cls = 1; cls <= 3; ++cls)
             EXPECT_EQ(theSoundCategoryTree.FileCount(cls, {}, {}), 0) << "class " << cls;
         modelTester_.reset();

@@ -571,6 +571,42 @@ TEST_P(ManageUnreadCatalog, EveryWayOfListingAFileTheCatalogCannotReadKeepsItsEn
     EXPECT_EQ(b.category, "Weather");
 }
 
+// What the validator does for a file found moved: the catalog entry is moved to the file's
+// new place (UpdateCatalogFile with the new path), then the change is announced.
+TEST_P(ManageFollowTest, ARelocatedFileIsListedOnceAtItsNewPathInMyTambrel) {
+    const std::string a = Sound("move/a.wav", 0.5);
+    const std::string b = Sound("move/b.wav", 0.5);
+    AddFolder(folder_.Path("sounds/move/"));
+    Update();
+    ASSERT_THAT(Paths(), ElementsAre(a, b));
+
+    const std::string moved = folder_.Path("sounds/moved/a.wav");
+    std::filesystem::create_directories(folder_.Path("sounds/moved"));
+    std::filesystem::rename(a, moved);
+    SoundFileObj record = Stored(a);
+    ASSERT_TRUE(controller_->UpdateCatalogFile(record, &moved));
+    controller_->ApplyCatalogChanges();
+
+    EXPECT_FALSE(catalog_->IsInCatalog(a));
+    EXPECT_TRUE(catalog_->IsInCatalog(moved));
+    EXPECT_THAT(Paths(), ElementsAre(moved, b));
+    EXPECT_EQ(Row(0).GetColumnText(C::kStatus), "In MyTambrel");
+    EXPECT_EQ(Row(1).GetColumnText(C::kStatus), "In MyTambrel");
+    // The file pane of the new folder marks the file as catalogued, as it marks b in its own.
+    FileList().ShowFolder(folder_.Path("sounds/move/"));
+    ASSERT_EQ(FileList().rowCount(), 1);
+    const int catalogued = Mark(0);
+    FileList().ShowFolder(folder_.Path("sounds/moved/"));
+    ASSERT_EQ(FileList().rowCount(), 1);
+    EXPECT_EQ(Mark(0), catalogued);
+
+    // The row at the new path updates the file where it is now.
+    Update();
+    EXPECT_THAT(Paths(), ElementsAre(moved, b));
+    EXPECT_TRUE(catalog_->IsInCatalog(moved));
+    EXPECT_FALSE(catalog_->IsInCatalog(a));
+}
+
 INSTANTIATE_ON_SQLITE(ManageUnreadCatalog);
 
 INSTANTIATE_ON_SQLITE(ManageFollowTest);

@@ -26,6 +26,7 @@
 #include "tests/app/fake_ui_seams.h"
 #include "tests/app/main_list_factory.h"
 #include "tests/collection/db/catalog_fixture.h"
+#include "tests/windows/catalog_files_removed.h"
 #include "tests/windows/results/results_test_support.h"
 #include "windows/category/category_tree_view.h"
 #include "windows/category/controller_tree_host.h"
@@ -94,15 +95,7 @@ protected:
                 box->Close(true);
             // Every file leaves through the controller, so that the shared counts end as they
             // began.
-            SearchCriteria all;
-            all.ownPitchOnly = 1;
-            int hits = 0;
-            std::unique_ptr<DB_query_result> result = catalog->RunQuery(all, hits);
-            std::vector<SoundFileObj> files(static_cast<std::size_t>(hits));
-            for (int i = 0; i < hits; ++i)
-                catalog->FetchFile(*result, i, files[static_cast<std::size_t>(i)]);
-            for (const SoundFileObj& file : files)
-                controller->RemoveCatalogFile(file);
+            RemoveEveryFileThroughController(*controller, *catalog);
             controller->ApplyCatalogChanges();
             if (wnd)
                 wnd->Detach();
