@@ -287,7 +287,7 @@ TEST_P(MetadataImportServerLossTest, AnImportWithoutTheServerListsNothingAndSays
     EXPECT_FALSE(RunMetadataImport(nullptr, &tmi, list));
     LoseServer(false);
     ASSERT_EQ(shown().size(), 1u);
-    EXPECT_NE(shown()[0].find("cannot be reached"), std::string::npos) << shown()[0];
+    EXPECT_NE(shown()[0].find("was lost"), std::string::npos) << shown()[0];
     EXPECT_TRUE(seams.boxes.empty()) << seams.boxes.front().text;
     EXPECT_EQ(list.Count(), 0);
 }
