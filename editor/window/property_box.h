@@ -40,6 +40,7 @@ public:
     bool OpenRecord(const SoundFileObj& record, int semitones) override;
     bool OpenRemoteRecord(const SoundFileObj& record, int semitones) override;
     bool NewFile(int channels, int sampleRate, double seconds) override;
+    void LeaveOpenFailureToCaller() override { tellOpenFailure_ = false; }
     bool Close(bool closeWindow) override;
     bool AskClose() override;
     void ForgetCloseAnswer() override { closeAgreed_ = false; }
@@ -102,6 +103,8 @@ private:
     // Attaches the model to the form's waveform at the shift, under the wait cursor.
     bool AttachEditor(int shift);
     void ShowOpenTips();
+    // Shows why an open failed, unless the caller tells it (or the user closed the window).
+    void TellOpenFailure(const std::string& text);
     // A failed reopen leaves no model: the saved file is safe, so the window goes.
     void CloseAfterLostModel();
     bool CopyFileTo(const std::string& target);
@@ -114,6 +117,7 @@ private:
     bool ReadUnreadEntry();
 
     bool closeAgreed_ = false; // AskClose agreed: the next Close asks nothing
+    bool tellOpenFailure_ = true;
     // The fields of a file opened while its entry could not be read, as they were shown.
     SoundFileObj unreadShown_;
     // The last sound-row count the catalog gave, and for which path.
