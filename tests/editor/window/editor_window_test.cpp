@@ -991,6 +991,25 @@ TEST_P(EditorByInput, TheCorrectDcChoiceOfTheRecordDialogIsKeptOnlyOnStart) {
     box->app.Stop();
 }
 
+// The Record dialog, opened by its button, is titled as every other window of the program.
+TEST_P(EditorByInput, TheRecordDialogCarriesTheProgramsTitle) {
+    Open(Tone());
+    ShowActive();
+    std::string title, shownTitle;
+    answerDialog = [&](QDialog& dialog) {
+        dialog.show();
+        if (QTest::qWaitForWindowExposed(&dialog)) {
+            title = dialog.windowTitle().toStdString();
+            shownTitle = dialog.windowHandle()->title().toStdString();
+        }
+        return int(QDialog::Rejected);
+    };
+    Click(View().Control(1305));
+    EXPECT_EQ(dialogsRun, 1);
+    EXPECT_EQ(title, "Corvessa Tambrel");
+    EXPECT_EQ(shownTitle, "Corvessa Tambrel");
+}
+
 TEST_P(EditorByInput, AtItsSmallestSizeNothingOverlapsOrFloatsOutside) {
     Open(Tone());
     ShowActive();
