@@ -97,8 +97,8 @@ SaveAsChoice FinishSaveAsName(const std::string& chosenPath, int filterIndex) {
 std::string RenameForSaveType(const std::string& typedName, int filterIndex) {
     // The extensions the open dialog offers, and those of the formats known by their contents.
     static const char* const kSoundExtensions[] = {
-        ".aif", ".aiff", ".aifc", ".au",  ".snd", ".mpeg", ".mp2",  ".mp3", ".mpg",
-        ".wav", ".voc",  ".iff",  ".svx", ".8svx", ".mid", ".midi", ".mod"};
+        ".aif", ".aiff", ".aifc", ".au",  ".snd",  ".mpeg", ".mp2",  ".mp3", ".mpg",
+        ".wav", ".voc",  ".iff",  ".svx", ".8svx", ".mid",  ".midi", ".mod"};
     const std::string own = Extension(typedName);
     if (own.empty())
         return typedName;

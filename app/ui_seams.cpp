@@ -168,15 +168,14 @@ public:
             auto* nameEdit = dialog.findChild<QLineEdit*>("fileNameEdit");
             auto typed = std::make_shared<std::optional<QString>>();
             if (auto* types = dialog.findChild<QComboBox*>("fileTypeCombo"))
-                QObject::connect(types, &QComboBox::currentIndexChanged, &dialog,
-                                 [&dialog, nameEdit, typed] {
-                                     if (nameEdit == nullptr)
-                                         return;
-                                     *typed = nameEdit->text();
-                                     QMetaObject::invokeMethod(
-                                         &dialog, [typed] { typed->reset(); },
-                                         Qt::QueuedConnection);
-                                 });
+                QObject::connect(
+                    types, &QComboBox::currentIndexChanged, &dialog, [&dialog, nameEdit, typed] {
+                        if (nameEdit == nullptr)
+                            return;
+                        *typed = nameEdit->text();
+                        QMetaObject::invokeMethod(
+                            &dialog, [typed] { typed->reset(); }, Qt::QueuedConnection);
+                    });
             QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                              [nameEdit, typed, &filters, &request](const QString& filter) {
                                  std::string name = typed->has_value() ? (*typed)->toStdString()

@@ -305,8 +305,7 @@ bool PropertyBoxObj::OpenRemoteRecord(const SoundFileObj& hit, int shift) {
             openFailed = true;
             TellOpenFailure(app.errorText.empty()
                                 ? "Could not load file " + record.path
-                                : "Could not decode file " + record.path + ": \n" +
-                                      app.errorText);
+                                : "Could not decode file " + record.path + ": \n" + app.errorText);
             return false;
         }
     }

@@ -360,8 +360,8 @@ void ChooseFileType(QFileDialog& files, int item) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
     // A release that comes too soon after the list opened is taken for the opening click's.
     QTest::qWait(QApplication::doubleClickInterval() + 50);
-    const QPoint at = list->viewport()->mapTo(
-        popup, list->visualRect(list->model()->index(item, 0)).center());
+    const QPoint at =
+        list->viewport()->mapTo(popup, list->visualRect(list->model()->index(item, 0)).center());
     QTest::mouseMove(popup->windowHandle(), at);
     QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }));

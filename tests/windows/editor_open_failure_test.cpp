@@ -2,8 +2,8 @@
 // controller's OpenFile (the Manage window's double click, a file handed to the program): the
 // user reads one message box, and no editor window is left behind.
 #include <QCoreApplication>
-#include <gtest/gtest.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 
 #include "app/app_controller.h"
