@@ -619,6 +619,8 @@ bool AppController::OpenRecordInEditor(const SoundFileObj& record, const SoundVa
     }
     EditorBoxLink* raw = box.get();
     editorBoxes_.push_back(std::move(box));
+    // The result row that asked tells a failure in its own words.
+    raw->LeaveOpenFailureToCaller();
     bool ok = false;
     SoundFileObj stored;
     const CatalogLookup found = remote || theCatalogDb == nullptr

@@ -29,6 +29,7 @@ MetadataBlock BlockOf(const SoundFileObj& file) {
     block.notes = file.notes;
     block.copyright = file.copyright;
     block.link = file.link;
+    block.source = file.source;
     block.key = file.key;
     block.loop = file.loop;
     block.tempo = file.bpm;

@@ -25,10 +25,6 @@ const std::vector<int> kWaveCodes = {16, 17, 18, 19, 20, 2, 3};
 const char* const kRates[] = {"8000 Hz",  "11025 Hz", "22050 Hz",
                               "44100 Hz", "48000 Hz", "96000 Hz"};
 
-const char* TypeExtension(int fileType) {
-    return fileType == kAiff ? ".aiff" : fileType == kAu ? ".au" : ".wav";
-}
-
 } // namespace
 
 SaveAsDlg::SaveAsDlg() : panel_(std::make_unique<QWidget>()) {
@@ -126,11 +122,7 @@ QWidget* SaveAsDlg::Panel() {
 
 void SaveAsDlg::FilterChanged(int filterIndex, std::string& typedName) {
     SetFileType(filterIndex);
-    const size_t slash = typedName.find_last_of('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = typedName.find_last_of('.');
-    if (dot != std::string::npos && dot >= nameStart)
-        typedName = typedName.substr(0, dot) + TypeExtension(fileType_);
+    typedName = RenameForSaveType(typedName, fileType_);
 }
 
 bool SaveAsDlg::CanAccept(QWidget* dialog) {

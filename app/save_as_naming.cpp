@@ -94,6 +94,24 @@ SaveAsChoice FinishSaveAsName(const std::string& chosenPath, int filterIndex) {
     return choice;
 }
 
+std::string RenameForSaveType(const std::string& typedName, int filterIndex) {
+    // The extensions the open dialog offers, and those of the formats known by their contents.
+    static const char* const kSoundExtensions[] = {
+        ".aif", ".aiff", ".aifc", ".au",  ".snd",  ".mpeg", ".mp2",  ".mp3", ".mpg",
+        ".wav", ".voc",  ".iff",  ".svx", ".8svx", ".mid",  ".midi", ".mod"};
+    const std::string own = Extension(typedName);
+    if (own.empty())
+        return typedName;
+    const std::string extension = ByFilterIndex(filterIndex).extension;
+    // A name that ends in its dot ("take.") meant the extension to follow.
+    if (own == ".")
+        return typedName.substr(0, typedName.size() - 1) + extension;
+    for (const char* known : kSoundExtensions)
+        if (EqualNoCase(own, known))
+            return typedName.substr(0, typedName.size() - own.size()) + extension;
+    return typedName + extension;
+}
+
 std::string RemoteFileName(const std::string& url) {
     std::string name = url.substr(NameStart(url));
     AppUtil::DecodePercentEscapes(name);

@@ -26,6 +26,12 @@ struct SaveAsChoice {
 
 SaveAsChoice FinishSaveAsName(const std::string& chosenPath, int filterIndex);
 
+// The typed name once the user picks another file type (filter index as above). Only an
+// extension a sound reader knows is replaced by the type's; any other dot is part of the name
+// ("organ.take.2"), which keeps it and gets the type's extension after it. A name without a
+// dot is left as typed (the extension is added when it is chosen).
+std::string RenameForSaveType(const std::string& typedName, int filterIndex);
+
 // The file name a remote sound's URL gives: its last segment with the percent escapes decoded.
 // A slash or NUL that an escape made is no folder or end of the name here: it becomes '_'.
 std::string RemoteFileName(const std::string& url);

@@ -48,6 +48,9 @@ public:
     // Each open returns false after the editor has reported why; the controller then closes
     // the box at once.
     virtual bool OpenFile(const std::string& path) = 0;
+    // The caller of the next open tells its failure itself (a result row does): the editor
+    // then shows no box of its own, so that the user reads one message, not two.
+    virtual void LeaveOpenFailureToCaller() {}
     virtual bool OpenRecord(const SoundFileObj& record, int semitones) = 0;
     virtual bool OpenRemoteRecord(const SoundFileObj& record, int semitones) = 0;
     virtual bool NewFile(int channels, int sampleRate, double seconds) = 0;

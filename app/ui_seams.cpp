@@ -2,6 +2,7 @@
 
 #include "app/controls/folder_dlg.h"
 
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -14,6 +15,8 @@
 #include <QStringList>
 #include <QTreeView>
 #include <QUrl>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -158,11 +161,27 @@ public:
             dialog.setOption(QFileDialog::DontUseNativeDialog);
             if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
                 grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount());
+            // Qt's dialog replaces whatever follows the name's last dot with the new filter's
+            // first pattern before it tells of the choice ("organ.take.2" becomes
+            // "organ.take.aif"): the extras are handed the name as the user left it, taken
+            // when the choice moves, which comes first. The copy holds for that one event.
+            auto* nameEdit = dialog.findChild<QLineEdit*>("fileNameEdit");
+            auto typed = std::make_shared<std::optional<QString>>();
+            if (auto* types = dialog.findChild<QComboBox*>("fileTypeCombo"))
+                QObject::connect(
+                    types, &QComboBox::currentIndexChanged, &dialog, [&dialog, nameEdit, typed] {
+                        if (nameEdit == nullptr)
+                            return;
+                        *typed = nameEdit->text();
+                        QMetaObject::invokeMethod(
+                            &dialog, [typed] { typed->reset(); }, Qt::QueuedConnection);
+                    });
             QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                             [&dialog, &filters, &request](const QString& filter) {
-                                 auto* nameEdit = dialog.findChild<QLineEdit*>("fileNameEdit");
-                                 std::string name =
-                                     nameEdit ? nameEdit->text().toStdString() : std::string();
+                             [nameEdit, typed, &filters, &request](const QString& filter) {
+                                 std::string name = typed->has_value() ? (*typed)->toStdString()
+                                                    : nameEdit ? nameEdit->text().toStdString()
+                                                               : std::string();
+                                 typed->reset();
                                  request.extras->FilterChanged(
                                      static_cast<int>(filters.indexOf(filter)) + 1, name);
                                  if (nameEdit)

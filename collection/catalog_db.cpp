@@ -113,10 +113,13 @@ void CatalogDbObj::ShowLost(unsigned long action, const std::string& reason) {
         return;
     told_ = true;
     toldAction_ = action;
-    std::string text = "The database server of MyTambrel cannot be reached (ODBC data source '";
+    // Worded to be true whether the server went down or only this program's session was
+    // ended (then the connection is back at once): the next action simply tries again.
+    std::string text = "The connection to the database server of MyTambrel was lost (ODBC data "
+                       "source '";
     text += dataSource_;
     text += "'). What was under way has stopped, and its last step changed nothing in "
-            "MyTambrel. Once the server is back, the next action connects again.\n\n";
+            "MyTambrel. The next action tries the connection again.\n\n";
     text += TidyDriverText(reason);
     ShowCatalogMessage(text.c_str());
 }

@@ -243,7 +243,9 @@ bool CAP_SampleMixer::LoadFrom(CAP_AudioContainer& source, CAP_ProgressCallback 
         }
     }
     flush();
-    if (callback && loaded < expected)
+    // Every load that reported its start reports its end: a source of no expected length (an
+    // empty WAVE data chunk) hears no percent in the loop, and its bar would stay.
+    if (callback && (expected <= 0 || loaded < expected))
         answer = callback(user, "", 100);
     return answer;
 }

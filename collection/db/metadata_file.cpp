@@ -188,6 +188,8 @@ bool WriteMetadataBlock(std::ostream& out, const MetadataBlock& block) {
     text("NOTES", block.notes);
     text("COPYRIGHT", block.copyright);
     text("LINK", block.link);
+    // Without it an import of this very file would empty every Source it names.
+    text("SOURCE", block.source);
     if (block.key >= 1 && block.key <= 12) {
         out << "KEY " << kKeyNames[block.key - 1] << '\n';
     }

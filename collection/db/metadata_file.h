@@ -29,6 +29,7 @@ struct MetadataBlock {
     std::string notes;
     std::string copyright;
     std::string link;
+    std::string source;
     int32_t key = 13;
     int32_t loop = 2;
     int32_t tempo = -1;

@@ -277,6 +277,11 @@ std::string IndexerTaskObj::ApplyRow(CatalogUpdateItem& item, IndexerNotice& not
             error = kRemoveFailed;
         }
     } else {
+        // A file the catalog holds is stored again in place of its entry: a failure is a
+        // failed change, and must not read as if the file were not catalogued. A row whose
+        // earlier write failed still carries the stored id when the file was catalogued.
+        const bool stored =
+            item.InCatalog() || (item.state == CatalogUpdateItem::kError && item.record.fileId > 0);
         // The analysed copy becomes the row's record only now, on this thread.
         item.record = std::move(notice.file);
         item.record.errorText.clear();
@@ -286,7 +291,7 @@ std::string IndexerTaskObj::ApplyRow(CatalogUpdateItem& item, IndexerNotice& not
             item.state = notice.variants.size() == 1 ? CatalogUpdateItem::kInCatalog
                                                      : CatalogUpdateItem::kWithVariants;
         else
-            error = kAddFailed;
+            error = stored ? kUpdateFailed : kAddFailed;
     }
     if (!error.empty()) {
         item.state = CatalogUpdateItem::kError;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/main_frame.h"
 #include "app/ui_seams.h"
 #include "audio/engine/audio_monitor.h"
 #include "audio/engine/audio_player.h"
@@ -26,6 +27,9 @@ QString PeakLabel(float peak) {
 } // namespace
 
 RecordDlg::RecordDlg(QWidget* parent) : QDialog(parent) {
+    // The dialog has no caption of its own; untitled, the window system would show the
+    // executable's name.
+    setWindowTitle(QString::fromUtf8(CMainFrame::kTitle));
     auto* layout = new QVBoxLayout(this);
     auto* meters = new QGridLayout;
     const char* labels[2] = {"Left", "Right"};

@@ -206,6 +206,13 @@ void PropertyBoxObj::ShowOpenTips() {
 
 // --- opening -------------------------------------------------------------------------------------
 
+void PropertyBoxObj::TellOpenFailure(const std::string& text) {
+    // A load the user stopped by closing needs no message.
+    if (!tellOpenFailure_ || (frame != nullptr && frame->ClosePending()))
+        return;
+    ShowMessageBox(frame, text, {}, MessageButtons::Ok, MessageIcon::Exclamation);
+}
+
 bool PropertyBoxObj::OpenFile(const std::string& path) {
     openMode = kUnchanged;
     remote = false;
@@ -245,17 +252,12 @@ bool PropertyBoxObj::OpenFile(const std::string& path) {
     }
     if (!shown) {
         openFailed = true;
-        // A load the user stopped by closing needs no message.
-        if (frame == nullptr || !frame->ClosePending()) {
-            std::string message;
-            if (!app.errorText.empty())
-                message = "Could not decode file " + path + ": \n" + app.errorText;
-            else if (!record.errorText.empty())
-                message = "Could not show file " + path + ": \n" + record.errorText;
-            else
-                message = "Could not load file " + path;
-            ShowMessageBox(frame, message, {}, MessageButtons::Ok, MessageIcon::Exclamation);
-        }
+        if (!app.errorText.empty())
+            TellOpenFailure("Could not decode file " + path + ": \n" + app.errorText);
+        else if (!record.errorText.empty())
+            TellOpenFailure("Could not show file " + path + ": \n" + record.errorText);
+        else
+            TellOpenFailure("Could not load file " + path);
         return false;
     }
     frame->View()->UpdateButtons(true);
@@ -281,12 +283,9 @@ bool PropertyBoxObj::OpenRecord(const SoundFileObj& stored, int shift) {
     }
     if (!shown) {
         openFailed = true;
-        if (frame == nullptr || !frame->ClosePending())
-            ShowMessageBox(frame,
-                           app.errorText.empty()
-                               ? "Could not load file " + record.path
-                               : "Could not decode file " + record.path + ": \n" + app.errorText,
-                           {}, MessageButtons::Ok, MessageIcon::Exclamation);
+        TellOpenFailure(app.errorText.empty()
+                            ? "Could not load file " + record.path
+                            : "Could not decode file " + record.path + ": \n" + app.errorText);
         return false;
     }
     frame->View()->UpdateButtons(true);
@@ -310,11 +309,9 @@ bool PropertyBoxObj::OpenRemoteRecord(const SoundFileObj& hit, int shift) {
         // Downloaded before: open it now, or say why not and leave no window behind.
         if (local.empty() || !app.Open(local)) {
             openFailed = true;
-            ShowMessageBox(nullptr,
-                           app.errorText.empty()
-                               ? "Could not load file " + record.path
-                               : "Could not decode file " + record.path + ": \n" + app.errorText,
-                           {}, MessageButtons::Ok, MessageIcon::Exclamation);
+            TellOpenFailure(app.errorText.empty()
+                                ? "Could not load file " + record.path
+                                : "Could not decode file " + record.path + ": \n" + app.errorText);
             return false;
         }
     }
@@ -326,8 +323,7 @@ bool PropertyBoxObj::OpenRemoteRecord(const SoundFileObj& hit, int shift) {
         if (!shown) {
             openFailed = true;
             if (!app.errorText.empty())
-                ShowMessageBox(frame, app.errorText, {}, MessageButtons::Ok,
-                               MessageIcon::Exclamation);
+                TellOpenFailure(app.errorText);
             return false;
         }
         frame->View()->UpdateButtons(true);

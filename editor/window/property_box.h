@@ -40,6 +40,7 @@ public:
     bool OpenRecord(const SoundFileObj& record, int semitones) override;
     bool OpenRemoteRecord(const SoundFileObj& record, int semitones) override;
     bool NewFile(int channels, int sampleRate, double seconds) override;
+    void LeaveOpenFailureToCaller() override { tellOpenFailure_ = false; }
     bool Close(bool closeWindow) override;
     bool AskClose() override;
     void ForgetCloseAnswer() override { closeAgreed_ = false; }
@@ -105,6 +106,8 @@ private:
     // Attaches the model to the form's waveform at the shift, under the wait cursor.
     bool AttachEditor(int shift);
     void ShowOpenTips();
+    // Shows why an open failed, unless the caller tells it (or the user closed the window).
+    void TellOpenFailure(const std::string& text);
     // A failed reopen leaves no model: the saved file is safe, so the window goes.
     void CloseAfterLostModel();
     bool CopyFileTo(const std::string& target);
@@ -124,6 +127,7 @@ private:
     void RememberShownFields();
 
     bool closeAgreed_ = false; // AskClose agreed: the next Close asks nothing
+    bool tellOpenFailure_ = true;
     // The fields as last filled from the record (as ReadFields read them then), and the
     // "Pitch variations" box then.
     SoundFileObj shown_;

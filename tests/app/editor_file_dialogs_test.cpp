@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QWindow>
+#include <QAbstractItemView>
 #include <QTreeView>
 #include <fstream>
 #include <QSettings>
@@ -344,6 +345,68 @@ TEST_F(EditorFileDialogs, TheQtSaveDialogCarriesTheExtraControls) {
     EXPECT_EQ(rate, 11025);
     EXPECT_EQ(encoding, 17);
     EXPECT_FALSE(fields);
+}
+
+// Picks an entry of the file dialog's "Files of type" box as a user does: a click opens the
+// list, a click on the entry chooses it.
+void ChooseFileType(QFileDialog& files, int item) {
+    auto* types = files.findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    QTest::mouseClick(files.windowHandle(), Qt::LeftButton, {},
+                      types->mapTo(&files, types->rect().center()));
+    QAbstractItemView* list = types->view();
+    QWidget* popup = list->window();
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    // A release that comes too soon after the list opened is taken for the opening click's.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QPoint at =
+        list->viewport()->mapTo(popup, list->visualRect(list->model()->index(item, 0)).center());
+    QTest::mouseMove(popup->windowHandle(), at);
+    QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return !popup->isVisible(); }));
+    ASSERT_EQ(types->currentIndex(), item);
+}
+
+// A name typed with dots of its own keeps them when another file type is picked: only an
+// extension the readers know is replaced.
+TEST_F(EditorFileDialogs, AnotherFileTypeReplacesOnlyAnExtensionTheReadersKnow) {
+    AnsweringSeams asking;
+    AnswerWithQtFileDialog(asking);
+    const std::string folder = dir.string() + "/";
+    const struct {
+        const char* typed;
+        int item; // 0 AIFF, 1 AU, 2 WAVE
+        const char* shown;
+    } cases[] = {
+        {"organ.take.2", 0, "organ.take.2.aiff"},
+        {"organ.take.wav", 0, "organ.take.aiff"},
+        {"organ.take.MP3", 1, "organ.take.au"},
+        {"organ", 1, "organ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string path = folder + "take.wav";
+        int channels = 1, rate = 22050, format = 1, encoding = 17;
+        bool fields = true;
+        std::string shown;
+        AnswerModal([&](QDialog& dialog) {
+            auto* files = qobject_cast<QFileDialog*>(&dialog);
+            ASSERT_NE(files, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(files));
+            ASSERT_NO_FATAL_FAILURE(TypeFileName(*files, c.typed));
+            const auto typedIn = [&] {
+                return files->findChild<QLineEdit*>("fileNameEdit")->text().toStdString();
+            };
+            ASSERT_EQ(typedIn(), c.typed);
+            ChooseFileType(*files, c.item);
+            shown = typedIn();
+            files->reject();
+        });
+        EXPECT_FALSE(
+            AppUtil::AskSaveAsPath(nullptr, path, channels, rate, format, fields, encoding));
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 TEST_F(EditorFileDialogs, ANameOfBlanksIsRefusedAndTheDialogStaysOpen) {

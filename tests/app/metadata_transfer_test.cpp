@@ -19,7 +19,7 @@ class MetadataTransferTest : public IndexerCatalogTest {
 protected:
     // Analyses a sox-made tone and stores it with the given metadata.
     SoundFileObj Catalogue(const std::string& name, int soundClass, const std::string& category,
-                           const std::string& notes) {
+                           const std::string& notes, const std::string& source = "") {
         SoundFileObj file;
         file.path = Wave(name, 0.5);
         std::vector<SoundVariantObj> variants;
@@ -33,6 +33,7 @@ protected:
         file.notes = notes;
         file.copyright = "(c) us";
         file.link = "http://example.invalid/" + name;
+        file.source = source;
         file.key = 4;
         file.loop = 1;
         file.bpm = 96;
@@ -97,6 +98,44 @@ TEST_P(MetadataTransferTest, ExportThenImportKeepsEveryField) {
         EXPECT_EQ(entry.value1, 1);
         EXPECT_EQ(entry.value2, 0);
     }
+}
+
+// MyTambrel exported and the same file imported again changes nothing, Source included; a
+// file written before exports carried SOURCE still reads, every record without one.
+TEST_P(MetadataTransferTest, AnExportImportedAgainMarksNothingChanged) {
+    const SoundFileObj field = Catalogue("field.wav", 1, "Animals", "n", "field recording");
+    const SoundFileObj sourceless = Catalogue("studio.wav", 2, "Drums", "n");
+    const std::string target = folder_.Path("round.tmi");
+    MetadataExportCount count;
+    std::string error;
+    ASSERT_TRUE(ExportMetadataFile(target, nullptr, count, error)) << error;
+    const std::string text = ReadAll(target);
+    EXPECT_NE(text.find("\nSOURCE field recording\n"), std::string::npos) << text;
+    // An empty Source writes no line: one SOURCE in the whole file.
+    EXPECT_EQ(text.find("SOURCE"), text.rfind("SOURCE")) << text;
+
+    SoundFileListObj list;
+    ASSERT_TRUE(BuildMetadataImportList(target, list, error)) << error;
+    ASSERT_EQ(list.Count(), 2);
+    for (int i = 0; i < list.Count(); ++i) {
+        const SoundFileListEntry& entry = list.Entry(i);
+        SCOPED_TRACE(entry.file.path);
+        EXPECT_EQ(entry.value2, 0);
+        EXPECT_EQ(entry.file.source, entry.file.path == field.path ? field.source : "");
+    }
+
+    // An earlier export without SOURCE lines: it reads, and its records hold no source.
+    const std::string old = folder_.Path("old.tmi");
+    std::ofstream(old) << "TAMBREL METADATA\n\nFILENAME " << field.path
+                       << "\nCLASS EFFECT\nCATEGORY Animals\n\nFILENAME /not/catalogued.wav\n"
+                       << "CATEGORY Drums\n\n";
+    SoundFileListObj earlier;
+    ASSERT_TRUE(BuildMetadataImportList(old, earlier, error)) << error;
+    ASSERT_EQ(earlier.Count(), 2);
+    EXPECT_EQ(earlier.Entry(0).file.category, "Animals");
+    EXPECT_TRUE(earlier.Entry(0).file.source.empty());
+    EXPECT_EQ(earlier.Entry(1).file.path, "/not/catalogued.wav");
+    EXPECT_EQ(earlier.Entry(1).value2, 0);
 }
 
 TEST_P(MetadataTransferTest, AStoppedExportKeepsTheBlocksWrittenSoFar) {
@@ -287,7 +326,7 @@ TEST_P(MetadataImportServerLossTest, AnImportWithoutTheServerListsNothingAndSays
     EXPECT_FALSE(RunMetadataImport(nullptr, &tmi, list));
     LoseServer(false);
     ASSERT_EQ(shown().size(), 1u);
-    EXPECT_NE(shown()[0].find("cannot be reached"), std::string::npos) << shown()[0];
+    EXPECT_NE(shown()[0].find("was lost"), std::string::npos) << shown()[0];
     EXPECT_TRUE(seams.boxes.empty()) << seams.boxes.front().text;
     EXPECT_EQ(list.Count(), 0);
 }

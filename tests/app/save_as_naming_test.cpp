@@ -100,3 +100,31 @@ TEST(RemoteFileName, IsTheDecodedLastSegmentAndNeverAPath) {
         EXPECT_EQ(RemoteFileName(c.url), c.name);
     }
 }
+
+// Picking another file type: an extension a reader knows gives way to the type's; any other
+// dot belongs to the name, which keeps it.
+TEST(RenameForSaveType, OnlyAnExtensionTheReadersKnowIsReplaced) {
+    const struct {
+        const char* typed;
+        int filterIndex;
+        const char* renamed;
+    } cases[] = {
+        {"organ.take.2", 1, "organ.take.2.aiff"},
+        {"/s/organ.take.2", 3, "/s/organ.take.2.wav"},
+        {"organ.take.wav", 1, "organ.take.aiff"},
+        {"organ.take.AIF", 2, "organ.take.au"},
+        {"kick.mp3", 3, "kick.wav"},
+        {"kick.snd", 1, "kick.aiff"},
+        {"kick.voc", 2, "kick.au"},
+        {"kick.mine", 2, "kick.mine.au"},
+        {"Take 1.5", 3, "Take 1.5.wav"},
+        {"kick.", 2, "kick.au"},
+        {"kick", 1, "kick"},
+        {"/s.d/kick", 1, "/s.d/kick"},
+        {"", 3, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(RenameForSaveType(c.typed, c.filterIndex), c.renamed);
+    }
+}

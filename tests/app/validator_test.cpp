@@ -365,7 +365,7 @@ TEST_P(ValidatorServerLossTest, ARemovalTheServerDidNotTakeStopsTheRunWithOneMes
 
     EXPECT_EQ(asked, 1);
     ASSERT_EQ(shown().size(), 1u);
-    EXPECT_NE(shown()[0].find("cannot be reached"), std::string::npos) << shown()[0];
+    EXPECT_NE(shown()[0].find("was lost"), std::string::npos) << shown()[0];
     ASSERT_EQ(Lines().size(), 1u);
     EXPECT_THAT(Lines()[0], testing::EndsWith(": Could not be removed from MyTambrel"));
     EXPECT_EQ(dialog_->EndState()->text().toStdString(), "Validation stopped");

@@ -720,7 +720,8 @@ TEST_P(CatalogDbTest, ALostServerInTheDriversGeneralWordsIsToldOnceAsLost) {
     EXPECT_EQ(Snapshot(), before);
     ASSERT_EQ(shownMessages.size(), 1u);
     const std::string& text = shownMessages[0];
-    EXPECT_EQ(text.rfind("The database server of MyTambrel cannot be reached", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("The connection to the database server of MyTambrel was lost", 0), 0u)
+        << text;
     const std::string reason = "\n\n[HY000][26]server closed the connection unexpectedly\n"
                                "This probably means the server terminated abnormally\n"
                                "before or while processing the request.";
@@ -864,7 +865,11 @@ TEST_P(CatalogServerLossTest, AnUnreachableServerIsToldOncePerActionAndTheNextAc
     EXPECT_EQ(catalog->RunQuery(SearchCriteria::ForCategory(1, "Animals", {}), hits), nullptr);
     EXPECT_EQ(hits, 0);
     ASSERT_EQ(shownMessages.size(), 1u);
-    EXPECT_NE(shownMessages[0].find("cannot be reached"), std::string::npos) << shownMessages[0];
+    // Down, not only disconnected: the same words hold, the next action tries again.
+    EXPECT_NE(shownMessages[0].find("was lost"), std::string::npos) << shownMessages[0];
+    EXPECT_NE(shownMessages[0].find("The next action tries the connection again."),
+              std::string::npos)
+        << shownMessages[0];
     EXPECT_NE(shownMessages[0].find(dsn), std::string::npos) << shownMessages[0];
     // The driver's own words follow the program's.
     EXPECT_NE(shownMessages[0].find("\n\n["), std::string::npos) << shownMessages[0];
@@ -950,7 +955,14 @@ TEST_P(CatalogServerLossTest, AServerLostInTheMiddleOfAChangeOfSeveralFilesKeeps
         EXPECT_EQ(Snapshot(), before);
         ASSERT_EQ(shownMessages.size(), 1u);
         const std::string& text = shownMessages[0];
-        EXPECT_NE(text.find("cannot be reached"), std::string::npos) << text;
+        // The server is up and the very next action connects: the box must not say that
+        // the server cannot be reached.
+        EXPECT_EQ(text.find("cannot be reached"), std::string::npos) << text;
+        EXPECT_NE(text.find("The connection to the database server of MyTambrel was lost"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("The next action tries the connection again."), std::string::npos)
+            << text;
         EXPECT_NE(text.find("changed nothing in MyTambrel"), std::string::npos) << text;
         EXPECT_EQ(text.find('\t'), std::string::npos) << text;
         EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << text;

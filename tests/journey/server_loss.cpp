@@ -163,9 +163,9 @@ private:
     void OneLostMessage(const std::vector<std::string>& boxes, const std::string& action) {
         Check(boxes.size() == 1,
               action + ": one message box (" + std::to_string(boxes.size()) + ")");
-        Check(boxes[0].find("cannot be reached") != std::string::npos &&
+        Check(boxes[0].find("was lost") != std::string::npos &&
                   boxes[0].find("changed nothing") != std::string::npos,
-              action + ": the message says the server cannot be reached and nothing changed");
+              action + ": the message says the connection was lost and nothing changed");
     }
     void NoBox(const std::vector<std::string>& boxes, const std::string& action) {
         Check(boxes.empty(), action + ": no message box (" + std::to_string(boxes.size()) + ")");

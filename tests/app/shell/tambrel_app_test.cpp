@@ -203,7 +203,7 @@ TEST(CatalogMessages, OpenOverTheActiveWindow) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         seams.boxes.clear();
         testing::internal::CaptureStderr();
-        ShowCatalogMessageBox("The MyTambrel server cannot be reached");
+        ShowCatalogMessageBox("The connection to the MyTambrel server was lost");
         testing::internal::GetCapturedStderr();
         ASSERT_EQ(seams.boxes.size(), 1u);
         EXPECT_EQ(seams.boxes[0].owner, window);

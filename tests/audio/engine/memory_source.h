@@ -19,8 +19,9 @@ public:
         requests.push_back(start);
         const std::int64_t total = static_cast<std::int64_t>(samples.size()) / channels;
         const int got = static_cast<int>(std::clamp<std::int64_t>(total - start, 0, frames));
-        std::memcpy(floats, samples.data() + start * channels,
-                    static_cast<std::size_t>(got) * channels * sizeof(float));
+        if (got > 0) // an empty vector's data may be null, which memcpy may not be given
+            std::memcpy(floats, samples.data() + start * channels,
+                        static_cast<std::size_t>(got) * channels * sizeof(float));
         readPosition = start + got;
         results.push_back(got);
         return got;

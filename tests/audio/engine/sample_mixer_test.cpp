@@ -144,6 +144,17 @@ TEST(SampleMixer, LoadsInTenthSecondChunks) {
     EXPECT_EQ(progress.texts.back(), "");
     EXPECT_EQ(progress.percents.back(), 100);
 
+    // An empty source ends its progress as well as it began it.
+    for (const double duration : {0.0, 1.0}) {
+        SCOPED_TRACE(duration);
+        MemorySource empty(1, 44100, {});
+        empty.duration = duration;
+        progress = {};
+        CAP_SampleMixer none(1, 44100, false);
+        EXPECT_TRUE(none.LoadFrom(empty, callback, &progress));
+        EXPECT_EQ(progress.percents, (std::vector<int>{0, 100}));
+    }
+
     // Answering false stops at once: to the first call nothing is loaded.
     for (int stopAt : {1, 3}) {
         SCOPED_TRACE(stopAt);

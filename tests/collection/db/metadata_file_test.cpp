@@ -167,6 +167,7 @@ TEST(MetadataWrite, BlocksWriteInOrderAndLineBreaksCannotInjectKeys) {
     block.notes = "line one\nFILENAME /etc/passwd\r\nline three";
     block.copyright = "me";
     block.link = "http://example.invalid/";
+    block.source = "field\trecording";
     block.key = 5;
     block.loop = 1;
     block.tempo = 120;
@@ -181,6 +182,7 @@ TEST(MetadataWrite, BlocksWriteInOrderAndLineBreaksCannotInjectKeys) {
                          "NOTES line one FILENAME /etc/passwd  line three\n"
                          "COPYRIGHT me\n"
                          "LINK http://example.invalid/\n"
+                         "SOURCE field recording\n"
                          "KEY C#\n"
                          "LOOP YES\n"
                          "TEMPO 120\n"
@@ -291,6 +293,7 @@ std::string WriteAll(const DB_metadata_list& list) {
         block.notes = rec->notes;
         block.copyright = rec->copyright;
         block.link = rec->link;
+        block.source = rec->source;
         block.key = rec->key;
         block.loop = rec->loop;
         block.tempo = rec->tempo;
@@ -333,6 +336,7 @@ TEST(MetadataWrite, EveryWrittenBlockReadsBackAsWrittenForHostilePathsAndTexts) 
         block.notes = hostile[(i * 19 + 5) % n];
         block.copyright = hostile[(i * 23 + 6) % n];
         block.link = hostile[(i * 29 + 7) % n];
+        block.source = hostile[(i * 31 + 8) % n];
         block.key = static_cast<int32_t>(i % 14);
         block.loop = static_cast<int32_t>(i % 3);
         block.tempo = i % 5 == 0 ? -1 : static_cast<int32_t>(i);
@@ -365,7 +369,7 @@ TEST(MetadataWrite, EveryWrittenBlockReadsBackAsWrittenForHostilePathsAndTexts) 
         EXPECT_EQ(rec->notes, Carried(block.notes));
         EXPECT_EQ(rec->copyright, Carried(block.copyright));
         EXPECT_EQ(rec->link, Carried(block.link));
-        EXPECT_TRUE(rec->source.empty());
+        EXPECT_EQ(rec->source, Carried(block.source));
         EXPECT_EQ(rec->key, block.key >= 1 && block.key <= 12 ? block.key : 13);
         EXPECT_EQ(rec->loop, block.loop == 1 ? 1 : 2);
         EXPECT_EQ(rec->tempo, block.tempo > 0 ? block.tempo : -1);

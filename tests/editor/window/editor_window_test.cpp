@@ -26,6 +26,7 @@
 #include "editor/dialogs/fade_dlg.h"
 #include "tests/editor/menu_answer.h"
 #include "tests/editor/window/editor_window_fixture.h"
+#include "tests/support/chunk_builder.h"
 #include "tests/support_qt/window_icon.h"
 
 namespace {
@@ -575,6 +576,36 @@ TEST_P(EditorWindow, NewFilesAreNumberedAndShowTheirTips) {
     EXPECT_FALSE(first.frame->CommandAction(AudioFileFrm::kRemove)->isEnabled());
 }
 
+// A WAVE whose data chunk holds nothing is a sound of no length: it opens as an empty sound,
+// ready to record or paste into, and the load leaves nothing of its progress in the status bar.
+TEST_P(EditorWindow, AnEmptyWaveOpensAsAnEmptySoundWithAClearStatusBar) {
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"data-only.wav", RiffWave(Cat({Chunk(ByteOrder::Little, "fmt ", WaveFmt(1, 1, 8000, 16)),
+                                        Chunk(ByteOrder::Little, "data", {})}))},
+        {"stereo-24.wav", RiffWave(Cat({Chunk(ByteOrder::Little, "fmt ", WaveFmt(1, 2, 44100, 24)),
+                                        Chunk(ByteOrder::Little, "data", {})}))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.Path(c.name);
+        WriteFileBytes(path, c.bytes);
+        seams.boxes.clear();
+        PropertyBoxObj& opened = Open(path);
+        ASSERT_NE(opened.frame, nullptr);
+        EXPECT_TRUE(seams.boxes.empty()) << seams.boxes.front().text;
+        EXPECT_EQ(Frames(opened), 0);
+        QStatusBar* bar = Frame().statusBar();
+        EXPECT_EQ(bar->findChild<QProgressBar*>("progressBar"), nullptr);
+        EXPECT_EQ(bar->findChild<QLabel*>("progressText"), nullptr);
+        EXPECT_EQ(bar->currentMessage().toStdString().find("Loading"), std::string::npos);
+        box.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_P(EditorWindow, RemoveTakesTheFileOutOfMyTambrel) {
     const std::string path = Tone();
     Catalogue(path, false);
@@ -958,6 +989,25 @@ TEST_P(EditorByInput, TheCorrectDcChoiceOfTheRecordDialogIsKeptOnlyOnStart) {
         EXPECT_EQ(box->app.PlayerState() == CAI_AudioPlayer::kRecording, c.kept);
     }
     box->app.Stop();
+}
+
+// The Record dialog, opened by its button, is titled as every other window of the program.
+TEST_P(EditorByInput, TheRecordDialogCarriesTheProgramsTitle) {
+    Open(Tone());
+    ShowActive();
+    std::string title, shownTitle;
+    answerDialog = [&](QDialog& dialog) {
+        dialog.show();
+        if (QTest::qWaitForWindowExposed(&dialog)) {
+            title = dialog.windowTitle().toStdString();
+            shownTitle = dialog.windowHandle()->title().toStdString();
+        }
+        return int(QDialog::Rejected);
+    };
+    Click(View().Control(1305));
+    EXPECT_EQ(dialogsRun, 1);
+    EXPECT_EQ(title, "Corvessa Tambrel");
+    EXPECT_EQ(shownTitle, "Corvessa Tambrel");
 }
 
 TEST_P(EditorByInput, AtItsSmallestSizeNothingOverlapsOrFloatsOutside) {

@@ -305,22 +305,30 @@ TEST_P(IndexerBoxTest, AFailedReCatalogueKeepsTheStoredEntry) {
          "WHERE FILE_ID = NEW.FILE_ID) >= 1 BEGIN SELECT RAISE(ABORT, 'one sound only'); END");
     row.allVariations = true;
     row.edited = true;
+    // A file not yet catalogued fails the same way: that one was an add.
+    CatalogUpdateItem& fresh = AddRow(Wave("cat.wav", 1, 16000));
+    fresh.allVariations = true;
     RunUpdate();
     // Stored in place of the old entry in one change: nothing to put back.
-    EXPECT_THAT(controller_.calls, ElementsAre("add dog.wav"));
+    EXPECT_THAT(controller_.calls, ElementsAre("add dog.wav", "add cat.wav"));
     EXPECT_EQ(row.state, CatalogUpdateItem::kError);
-    EXPECT_EQ(row.GetColumnText(CatalogUpdateItem::kStatus), IndexerTaskObj::kAddFailed);
+    // The catalogued file's entry failed to change; it was never missing from MyTambrel.
+    EXPECT_EQ(row.GetColumnText(CatalogUpdateItem::kStatus), IndexerTaskObj::kUpdateFailed);
+    EXPECT_EQ(fresh.state, CatalogUpdateItem::kError);
+    EXPECT_EQ(fresh.GetColumnText(CatalogUpdateItem::kStatus), IndexerTaskObj::kAddFailed);
+    EXPECT_FALSE(catalog_->IsInCatalog(fresh.record.path));
     EXPECT_FALSE(shown().empty());
     SoundFileObj stored;
     ASSERT_TRUE(catalog_->GetFileByPath(row.record.path, stored));
     EXPECT_EQ(stored.description, "first take");
     EXPECT_EQ(catalog_->GetSoundCount(row.record.path), 1);
-    EXPECT_EQ(window_.statusTexts.back(), "Update Completed: 1 file could not be updated");
+    EXPECT_EQ(window_.statusTexts.back(), "Update Completed: 2 files could not be updated");
 }
 
 // Another pitch choice stores the file again in place of its entry. Cut between the new
 // entry's rows, by a refusal or a lost server, it leaves the stored entry exactly as it was
-// (its id too), and the row says that the file could not be added.
+// (its id too), and the row says that the file's entry could not be changed (also when the
+// row failed before and reads as an error).
 TEST_P(IndexerBoxTest, AReCatalogueCutBetweenItsRowsLeavesTheStoredEntryAsItWas) {
     CatalogUpdateItem& row = AddRow(Wave("dog.wav", 1, 16000));
     RunUpdate();
@@ -339,7 +347,7 @@ TEST_P(IndexerBoxTest, AReCatalogueCutBetweenItsRowsLeavesTheStoredEntryAsItWas)
         }
         EXPECT_THAT(controller_.calls, ElementsAre("add dog.wav"));
         EXPECT_EQ(row.state, CatalogUpdateItem::kError);
-        EXPECT_EQ(row.GetColumnText(CatalogUpdateItem::kStatus), IndexerTaskObj::kAddFailed);
+        EXPECT_EQ(row.GetColumnText(CatalogUpdateItem::kStatus), IndexerTaskObj::kUpdateFailed);
         EXPECT_EQ(Snapshot(), before);
         ASSERT_EQ(shown().size(), 1u);
         if (error == FailingCalls::kLost)

@@ -319,6 +319,39 @@ TEST_P(ManageFollowTest, AnImportIntoTheOpenWindowBringsRemovedFilesBack) {
     EXPECT_EQ(Row(0).GetColumnText(C::kStatus), "In MyTambrel");
 }
 
+// MyTambrel exported and the same file imported: no row is marked changed, and "Start Updating"
+// leaves every text as it was, Source included.
+TEST_P(ManageFollowTest, AnExportImportedAgainChangesNoRowAndKeepsEverySource) {
+    const std::string a = Sound("round/a.wav", 0.5);
+    const std::string b = Sound("round/b.wav", 0.5);
+    for (const std::string& path : {a, b}) {
+        SoundFileObj file;
+        file.path = path;
+        std::vector<SoundVariantObj> variants;
+        std::string error;
+        ASSERT_TRUE(AudioFileUtil::AnalyzeFile(file, variants, 0, error, nullptr, nullptr))
+            << error;
+        file.soundClass = 1;
+        file.category = "Animals";
+        file.source = path == a ? "field recording" : "";
+        ASSERT_TRUE(catalog_->AddFile(file, variants));
+    }
+    const std::string tmi = folder_.Path("round.tmi");
+    MetadataExportCount count;
+    std::string error;
+    ASSERT_TRUE(ExportMetadataFile(tmi, nullptr, count, error)) << error;
+    ASSERT_EQ(count.written, 2);
+
+    controller_->ImportMetadata(&tmi);
+    ASSERT_THAT(Paths(), testing::UnorderedElementsAre(a, b));
+    for (int r = 0; r < 2; ++r)
+        EXPECT_FALSE(Row(r).edited) << Row(r).record.path;
+    Update();
+    EXPECT_EQ(Stored(a).source, "field recording");
+    EXPECT_EQ(Stored(a).category, "Animals");
+    EXPECT_EQ(Stored(b).source, "");
+}
+
 // The file list's marks follow an update and a Remove without the folder being listed again.
 TEST_P(ManageFollowTest, TheFileListsMarksFollowTheCatalog) {
     const std::string a = Sound("marks/a.wav", 0.5);

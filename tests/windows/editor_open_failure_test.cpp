@@ -1,0 +1,112 @@
+// A catalogued file that is gone from the disk, opened from a result row and through the
+// controller's OpenFile (the Manage window's double click, a file handed to the program): the
+// user reads one message box, and no editor window is left behind.
+#include <QCoreApplication>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/app_controller.h"
+#include "app/tool_windows.h"
+#include "collection/audio_file_util.h"
+#include "editor/window/property_box.h"
+#include "tests/app/fake_ui_seams.h"
+#include "tests/app/indexer_stand_ins.h"
+#include "windows/results/results_list.h"
+
+namespace {
+
+// Real editor windows; the program's other windows are not needed here.
+class EditorOnlyFactory : public ToolWindowFactory {
+public:
+    std::unique_ptr<EditorBoxLink> NewEditorBox() override {
+        return std::make_unique<PropertyBoxObj>();
+    }
+    std::unique_ptr<SearchBoxLink> NewSearchBox(bool, const std::string&,
+                                                const SoundSignature&) override {
+        return nullptr;
+    }
+    std::unique_ptr<ResultsListLink> NewMainList() override { return nullptr; }
+    void RunValidator() override {}
+    std::unique_ptr<ManageBoxLink> NewManageBox(IndexerBoxController&) override { return nullptr; }
+    CategoryTreePane NewCategoryTreePane(QWidget*) override { return {}; }
+    ResultsPane NewResultsPane(QWidget*) override { return {}; }
+};
+
+class EditorOpenFailure : public IndexerCatalogTest {
+protected:
+    void SetUp() override {
+        IndexerCatalogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        controller_ = std::make_unique<AppController>();
+        controller_->SetToolWindowFactory(&factory_);
+        previous_ = theController;
+        theController = controller_.get();
+    }
+    void TearDown() override {
+        if (controller_) {
+            theController = previous_;
+            controller_.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        IndexerCatalogTest::TearDown();
+    }
+
+    // Catalogues a tone, then deletes it from the disk.
+    void CatalogueThenDelete(const std::string& name) {
+        file_.path = Wave(name, 0.5);
+        std::string error;
+        ASSERT_TRUE(AudioFileUtil::AnalyzeFile(file_, variants_, 0, error, nullptr, nullptr))
+            << error;
+        ASSERT_TRUE(catalog_->AddFile(file_, variants_));
+        ASSERT_TRUE(std::filesystem::remove(file_.path));
+    }
+
+    EditorOnlyFactory factory_;
+    std::unique_ptr<AppController> controller_;
+    SoundFileObj file_;
+    std::vector<SoundVariantObj> variants_;
+
+private:
+    AppController* previous_ = nullptr;
+};
+
+TEST_P(EditorOpenFailure, ADeletedCataloguedFileIsToldInOneBox) {
+    ASSERT_NO_FATAL_FAILURE(CatalogueThenDelete("gone.wav"));
+    FakeUiSeams seams;
+
+    // A result row: the row's own words, which point to the validator.
+    ResultsListObj list(nullptr, ResultsListObj::kMyTambrel, nullptr);
+    list.InsertRow(file_, variants_.front(), 0, 0, true, false);
+    list.OpenRow(0);
+    ASSERT_EQ(seams.boxes.size(), 1u);
+    EXPECT_EQ(seams.boxes[0].text.rfind("Could not open file\n" + file_.path, 0), 0u)
+        << seams.boxes[0].text;
+    EXPECT_TRUE(controller_->EditorBoxes().empty());
+
+    // The controller's OpenFile: nobody else tells, so the editor does, once.
+    seams.boxes.clear();
+    EXPECT_FALSE(controller_->OpenFile(file_.path));
+    ASSERT_EQ(seams.boxes.size(), 1u);
+    EXPECT_NE(seams.boxes[0].text.find(file_.path), std::string::npos) << seams.boxes[0].text;
+    EXPECT_TRUE(controller_->EditorBoxes().empty());
+
+    // A path the catalog does not hold opens as a plain file: still one box.
+    seams.boxes.clear();
+    const std::string stray = folder_.Path("never-there.wav");
+    EXPECT_FALSE(controller_->OpenFile(stray));
+    EXPECT_EQ(seams.boxes.size(), 1u);
+    SoundFileObj uncatalogued = file_;
+    uncatalogued.path = stray;
+    uncatalogued.fileId = -1;
+    seams.boxes.clear();
+    list.InsertRow(uncatalogued, variants_.front(), 0, 0, true, false);
+    list.OpenRow(1);
+    EXPECT_EQ(seams.boxes.size(), 1u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+INSTANTIATE_ON_SQLITE(EditorOpenFailure);
+
+} // namespace
