@@ -178,9 +178,10 @@ std::string Validator::RecatalogFile(SoundFileObj& record) {
     view_.ShowReindexBar(false, 0);
     if (!built || variants.empty())
         return "Not reindexed (stopped)";
-    // Storing replaces the stored entry in the same transaction: a failure leaves it whole.
+    // Storing replaces the stored entry in the same transaction: a failure leaves it whole,
+    // and the file is still catalogued, so its line speaks of an update, not of an add.
     if (!controller_.AddCatalogFile(decoded.copy, variants))
-        return "Could not add the file to MyTambrel";
+        return "Could not update MyTambrel";
     changedCatalog_ = true;
     record = decoded.copy;
     return "Reindexed";

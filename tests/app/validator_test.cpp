@@ -251,7 +251,7 @@ TEST_P(ValidatorTest, AFixTheCatalogRefusesLeavesTheEntryAsItWas) {
     }
     EXPECT_THAT(Lines(),
                 UnorderedElementsAre(touched.path + ": Could not update MyTambrel",
-                                     rerendered.path + ": Could not add the file to MyTambrel"));
+                                     rerendered.path + ": Could not update MyTambrel"));
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(shown(), (std::vector<std::string>(2, FailingCalls::kRefused)));
 }
