@@ -16,7 +16,7 @@
 #include "tests/app/fake_ui_seams.h"
 #include "tests/app/main_list_factory.h"
 #include "tests/collection/db/catalog_fixture.h"
-#include "tests/windows/catalog_files_removed.h"
+#include "tests/windows/results/main_list_fixture.h"
 #include "tests/collection/db/failing_calls.h"
 #include "tests/windows/results/results_test_support.h"
 #include "windows/category/category_tree_view.h"
@@ -27,48 +27,8 @@
 
 namespace {
 
-std::vector<std::string> catalogMessages;
-
-class MainListFollowsCatalog : public CatalogTest {
+class MainListFollowsCatalog : public MainListOnCatalog {
 protected:
-    void SetUp() override {
-        CatalogTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        catalogMessages.clear();
-        previousHook = SetCatalogMessageHook([](const char* text) { catalogMessages.emplace_back(text); });
-        catalog = std::make_unique<CatalogDbObj>(dsn);
-        previousCatalog = theCatalogDb;
-        theCatalogDb = catalog.get();
-        controller = std::make_unique<AppController>();
-        previousController = theController;
-        theController = controller.get();
-        controller->SetToolWindowFactory(&factory);
-        tree.reset(LocalFilesView::Create(std::make_unique<ControllerTreeHost>(), nullptr));
-        tree->resize(300, 500);
-        controller->SetMainPanes(tree.get(), nullptr);
-    }
-    void TearDown() override {
-        if (catalog) {
-            // Every file leaves through the controller, so that the shared counts end as they
-            // began.
-            RemoveEveryFileThroughController(*controller, *catalog);
-            if (wnd)
-                wnd->Detach();
-            wnd.reset();
-            controller->SetMainPanes(nullptr, nullptr);
-            tree.reset();
-            theController = previousController;
-            controller.reset();
-            theCatalogDb = previousCatalog;
-            catalog.reset();
-            SetCatalogMessageHook(previousHook);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        CatalogTest::TearDown();
-    }
-
-    static std::string Path(const std::string& name) { return "/sounds/" + name; }
     // Catalogues /sounds/<name> under Effects > category, as an update of Manage does.
     void Add(const std::string& name, const std::string& category) {
         SoundFileObj file = HitFile(-1, Path(name));
@@ -86,33 +46,6 @@ protected:
         EXPECT_TRUE(controller->AddCatalogFile(entry, {HitVariant(-1, 44100, 2000, 10)}));
         controller->ApplyCatalogChanges();
         return entry;
-    }
-    // The tree, the main list in a table of its own, both shown.
-    void Start() {
-        controller->Startup();
-        ASSERT_NE(factory.list, nullptr);
-        wnd = std::make_unique<ResultsWnd>();
-        wnd->resize(900, 500);
-        wnd->Attach(factory.list, 9);
-        wnd->ShowTabular();
-        wnd->show();
-        tree->expandAll();
-        tree->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get()));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
-    }
-    // A click on the category's item, as the user chooses it.
-    void Choose(const std::string& category) {
-        QTreeWidgetItem* item = tree->FindItem(1, category, {});
-        ASSERT_NE(item, nullptr) << category;
-        tree->scrollToItem(item);
-        const QPoint at = tree->viewport()->mapTo(tree.get(), tree->visualItemRect(item).center());
-        QTest::mouseClick(tree->windowHandle(), Qt::LeftButton, {}, at);
-        QCoreApplication::processEvents();
-    }
-    std::string Label(const std::string& category) {
-        QTreeWidgetItem* item = tree->FindItem(1, category, {});
-        return item != nullptr ? item->text(0).toStdString() : "(no item)";
     }
     TabularColumnsCtrl& Table() { return *wnd->Tabular()->Columns(); }
     // The file names the list shows, in a set; the table shows as many rows.
@@ -134,16 +67,6 @@ protected:
         return stored;
     }
 
-    CatalogMessageHook previousHook = nullptr;
-    std::unique_ptr<CatalogDbObj> catalog;
-    CatalogDbObj* previousCatalog = nullptr;
-    std::unique_ptr<AppController> controller;
-    AppController* previousController = nullptr;
-    ProfileFolder profile;
-    MainListFactory<ResultsListObj> factory{
-        [] { return std::make_unique<ResultsListObj>(nullptr, ResultsListObj::kMyTambrel); }};
-    std::unique_ptr<LocalFilesView> tree;
-    std::unique_ptr<ResultsWnd> wnd;
 };
 
 // A file saved as another under a new name while its category is shown, then every row of
