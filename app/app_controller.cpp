@@ -635,6 +635,7 @@ bool AppController::OpenRecordInEditor(const SoundFileObj& record, const SoundVa
         ok = raw->OpenRecord(record, semitones);
     else
         ok = raw->OpenFile(record.path);
+    openFailureReason_ = ok ? std::string() : raw->OpenFailureReason();
     if (!ok)
         CloseEditorWindow(raw);
     return ok;

@@ -89,6 +89,9 @@ public:
     bool OpenFile(const std::string& path);
     bool OpenRecordInEditor(const SoundFileObj& record, const SoundVariantObj& variant,
                             bool remote);
+    // Why the last OpenRecordInEditor that failed could not open its file, in the reader's
+    // words; empty when the file could not be read at all. Its caller tells the user.
+    const std::string& OpenFailureReason() const { return openFailureReason_; }
     // Lists the entries of the list whose first value is set in the Manage window. A result
     // list keeps "played" in the second value; an imported list keeps there whether the
     // metadata differs from the catalog's (secondIsChanged), and such rows come in edited,
@@ -145,6 +148,7 @@ private:
     std::string auditionPath_;
     double auditionRatio_ = 1.0;
     SoundFileListObj changeQueue_;
+    std::string openFailureReason_;
     bool savedShowTips_ = true;
     std::shared_ptr<PN_CheckButton> auditionButton_; // held for the player, which keeps it weakly
     // Boxes closed while a handler of theirs may still run; deleted from the event loop.

@@ -51,6 +51,9 @@ public:
     // The caller of the next open tells its failure itself (a result row does): the editor
     // then shows no box of its own, so that the user reads one message, not two.
     virtual void LeaveOpenFailureToCaller() {}
+    // Why the last open failed in the reader's own words (a decoder's error); empty when the
+    // file could not be read at all, or nothing failed.
+    virtual std::string OpenFailureReason() const { return {}; }
     virtual bool OpenRecord(const SoundFileObj& record, int semitones) = 0;
     virtual bool OpenRemoteRecord(const SoundFileObj& record, int semitones) = 0;
     virtual bool NewFile(int channels, int sampleRate, double seconds) = 0;

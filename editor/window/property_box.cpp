@@ -207,6 +207,7 @@ void PropertyBoxObj::ShowOpenTips() {
 // --- opening -------------------------------------------------------------------------------------
 
 void PropertyBoxObj::TellOpenFailure(const std::string& text) {
+    openFailureReason_ = !app.errorText.empty() ? app.errorText : record.errorText;
     // A load the user stopped by closing needs no message.
     if (!tellOpenFailure_ || (frame != nullptr && frame->ClosePending()))
         return;

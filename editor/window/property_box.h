@@ -41,6 +41,7 @@ public:
     bool OpenRemoteRecord(const SoundFileObj& record, int semitones) override;
     bool NewFile(int channels, int sampleRate, double seconds) override;
     void LeaveOpenFailureToCaller() override { tellOpenFailure_ = false; }
+    std::string OpenFailureReason() const override { return openFailureReason_; }
     bool Close(bool closeWindow) override;
     bool AskClose() override;
     void ForgetCloseAnswer() override { closeAgreed_ = false; }
@@ -128,6 +129,7 @@ private:
 
     bool closeAgreed_ = false; // AskClose agreed: the next Close asks nothing
     bool tellOpenFailure_ = true;
+    std::string openFailureReason_;
     // The fields as last filled from the record (as ReadFields read them then), and the
     // "Pitch variations" box then.
     SoundFileObj shown_;

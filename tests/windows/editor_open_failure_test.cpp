@@ -3,6 +3,7 @@
 // user reads one message box, and no editor window is left behind.
 #include <QCoreApplication>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -104,6 +105,29 @@ TEST_P(EditorOpenFailure, ADeletedCataloguedFileIsToldInOneBox) {
     list.InsertRow(uncatalogued, variants_.front(), 0, 0, true, false);
     list.OpenRow(1);
     EXPECT_EQ(seams.boxes.size(), 1u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A catalogued file whose bytes are no longer a sound: the row's one box carries the reader's
+// reason, which the editor no longer shows in a box of its own.
+TEST_P(EditorOpenFailure, ADamagedCataloguedFileIsToldInOneBoxWithTheReadersReason) {
+    file_.path = Wave("damaged.wav", 0.5);
+    std::string error;
+    ASSERT_TRUE(AudioFileUtil::AnalyzeFile(file_, variants_, 0, error, nullptr, nullptr)) << error;
+    ASSERT_TRUE(catalog_->AddFile(file_, variants_));
+    {
+        std::ofstream out(file_.path, std::ios::binary | std::ios::trunc);
+        out << "RIFX this is no longer a sound file";
+    }
+    FakeUiSeams seams;
+    ResultsListObj list(nullptr, ResultsListObj::kMyTambrel, nullptr);
+    list.InsertRow(file_, variants_.front(), 0, 0, true, false);
+    list.OpenRow(0);
+    ASSERT_EQ(seams.boxes.size(), 1u);
+    const std::string& text = seams.boxes[0].text;
+    EXPECT_EQ(text.rfind("Could not open file\n" + file_.path + ":\n", 0), 0u) << text;
+    EXPECT_NE(text.find(":\nCould not decode"), std::string::npos) << text;
+    EXPECT_TRUE(controller_->EditorBoxes().empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -73,6 +73,9 @@ public:
         return theController != nullptr &&
                theController->OpenRecordInEditor(record, variant, remote);
     }
+    std::string OpenFailureReason() const override {
+        return theController != nullptr ? theController->OpenFailureReason() : std::string();
+    }
     void OpenSimilarSearch(const SoundSignature& signature) override {
         if (theController != nullptr)
             theController->OpenSimilarSearch(signature);
@@ -320,8 +323,13 @@ void ResultsListObj::OpenRow(int row) {
             return;
         }
     }
-    if (!services_->OpenRecordInEditor(record, variant, IsWeb()))
-        Report("Could not open file\n" + record.path + kValidateHint, MessageIcon::Exclamation);
+    if (!services_->OpenRecordInEditor(record, variant, IsWeb())) {
+        // The one box of a failed open: the reader's reason, where it gave one, belongs in it.
+        const std::string reason = services_->OpenFailureReason();
+        Report("Could not open file\n" + record.path + (reason.empty() ? "" : ":\n" + reason) +
+                   kValidateHint,
+               MessageIcon::Exclamation);
+    }
 }
 
 void ResultsListObj::FindSimilar(int row) {

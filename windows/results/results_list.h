@@ -40,6 +40,8 @@ public:
 
     virtual bool OpenRecordInEditor(const SoundFileObj& record, const SoundVariantObj& variant,
                                     bool remote) = 0;
+    // Why the last OpenRecordInEditor failed, in the reader's words (empty: not known).
+    virtual std::string OpenFailureReason() const { return {}; }
     virtual void OpenSimilarSearch(const SoundSignature& signature) = 0;
 
     // Remote copies: see WebTaskManager.
