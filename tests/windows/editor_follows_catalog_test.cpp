@@ -155,6 +155,24 @@ protected:
         for (char c : text)
             QTest::keyClick(frame->windowHandle(), c);
     }
+    // A drag across the middle of the waveform, then Delete: the sound is shorter.
+    static void Cut(PropertyBoxObj& box) {
+        AudioFileFrm* frame = box.frame;
+        QWidget* wave = View(box).findChild<QWidget*>("waveform");
+        ASSERT_NE(wave, nullptr);
+        frame->activateWindow();
+        QApplication::setActiveWindow(frame);
+        const int y = wave->height() / 2;
+        const QPoint a = wave->mapTo(frame, QPoint(wave->width() / 4, y));
+        const QPoint b = wave->mapTo(frame, QPoint(wave->width() * 3 / 4, y));
+        QTest::mousePress(frame->windowHandle(), Qt::LeftButton, {}, a);
+        QTest::mouseMove(frame->windowHandle(), (a + b) / 2);
+        QTest::mouseMove(frame->windowHandle(), b);
+        QTest::mouseRelease(frame->windowHandle(), Qt::LeftButton, {}, b);
+        QTest::keyClick(frame->windowHandle(), Qt::Key_Delete);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(box.modified);
+    }
     // The editor's Save, clicked on its toolbar.
     static void PressSave(PropertyBoxObj& box) {
         AudioFileFrm* frame = box.frame;
@@ -258,6 +276,7 @@ constexpr int kTempo = 1114;
 // Each change made elsewhere reaches the open editor; the note typed in the editor stays, and
 // a Save with it (or with nothing typed) keeps the change.
 TEST_P(EditorFollowsCatalog, ASaveKeepsWhatOtherWindowsChangedMeanwhile) {
+    enum Edit { kNoteTyped, kNothing, kCut };
     int n = 0; // numbers each round's files and names: "#" in a name stands for it
     const auto numbered = [&n](std::string text) {
         const std::size_t at = text.find('#');
@@ -310,15 +329,20 @@ TEST_P(EditorFollowsCatalog, ASaveKeepsWhatOtherWindowsChangedMeanwhile) {
          "Imported", "imported", ""},
     };
     for (const Case& c : cases) {
-        for (const bool typed : {true, false}) {
+        for (const Edit edit : {kNoteTyped, kNothing, kCut}) {
             ++n;
-            SCOPED_TRACE(std::string(c.name) + (typed ? ", a note typed" : ", nothing typed"));
+            const bool typed = edit == kNoteTyped;
+            SCOPED_TRACE(std::string(c.name) + (typed             ? ", a note typed"
+                                                : edit == kCut ? ", a cut made"
+                                                               : ", nothing typed"));
             Catalogued(numbered("bird#.wav"), "Birds", "other");
             const std::string path =
                 Catalogued(numbered("dog#.wav"), numbered("Dogs#"), "as catalogued", "old");
             PropertyBoxObj& editor = OpenEditor(path);
             if (typed)
                 TypeInto(editor, kNotes, "typed in the editor");
+            if (edit == kCut)
+                Cut(editor);
             c.change(path);
             ASSERT_FALSE(HasFatalFailure());
             const std::string notes = typed ? "typed in the editor" : c.notes;
@@ -328,10 +352,13 @@ TEST_P(EditorFollowsCatalog, ASaveKeepsWhatOtherWindowsChangedMeanwhile) {
             EXPECT_EQ(Text(editor, kDescription).toStdString(), c.description);
             EXPECT_EQ(Text(editor, kNotes).toStdString(), notes);
             EXPECT_EQ(editor.frame->windowTitle().toStdString(),
-                      std::filesystem::path(path).filename().string() + " (in MyTambrel)");
+                      std::filesystem::path(path).filename().string() +
+                          (edit == kCut ? "*" : "") + " (in MyTambrel)");
 
             PressSave(editor);
             const SoundFileObj stored = Stored(path);
+            if (edit == kCut)
+                EXPECT_LT(stored.duration, 900) << "the cut sound";
             EXPECT_EQ(stored.category, numbered(c.category));
             EXPECT_EQ(stored.description, c.description);
             EXPECT_EQ(stored.notes, notes);
