@@ -27,6 +27,7 @@
 #include "tests/collection/db/failing_calls.h"
 #include "tests/editor/window/editor_window_fixture.h"
 #include "tests/windows/catalog_files_removed.h"
+#include "tests/windows/real_editors_factory.h"
 #include "tests/windows/manage/manage_fixture.h"
 #include "windows/category/category_tree_view.h"
 #include "windows/category/controller_tree_host.h"
@@ -35,17 +36,6 @@
 namespace {
 
 using C = CatalogUpdateItem;
-
-// The controller's editors and Manage window are the real ones; the rest are stand-ins.
-class EditorsAndManage : public FakeFactory {
-public:
-    explicit EditorsAndManage(ShellLog& log) : FakeFactory(log) {
-        manageBoxes = [](IndexerBoxController& c) { return MakeManageBox(c); };
-    }
-    std::unique_ptr<EditorBoxLink> NewEditorBox() override {
-        return std::make_unique<PropertyBoxObj>();
-    }
-};
 
 class EditorFollowsCatalog : public IndexerCatalogTest {
 protected:
@@ -59,7 +49,7 @@ protected:
         std::filesystem::create_directories(folder_.Path("sounds"));
         WriteProfileString(CatalogFileTreeView::kPathKey, folder_.Path("sounds/"));
         previousSystem_ = SetAudioSystem(&devices_);
-        factory_ = std::make_unique<EditorsAndManage>(log_);
+        factory_ = std::make_unique<RealEditorsFactory>(log_);
         controller_ = std::make_unique<AppController>();
         controller_->SetToolWindowFactory(factory_.get());
         previous_ = theController;
@@ -259,7 +249,7 @@ protected:
     QueuedUiSeams seams_;
     std::unique_ptr<ScopedProfileFolder> profile_;
     ShellLog log_;
-    std::unique_ptr<EditorsAndManage> factory_;
+    std::unique_ptr<RealEditorsFactory> factory_;
     std::unique_ptr<AppController> controller_;
     std::unique_ptr<LocalFilesView> tree_;
 

@@ -13,26 +13,10 @@
 #include "editor/window/property_box.h"
 #include "tests/app/fake_ui_seams.h"
 #include "tests/app/indexer_stand_ins.h"
+#include "tests/windows/real_editors_factory.h"
 #include "windows/results/results_list.h"
 
 namespace {
-
-// Real editor windows; the program's other windows are not needed here.
-class EditorOnlyFactory : public ToolWindowFactory {
-public:
-    std::unique_ptr<EditorBoxLink> NewEditorBox() override {
-        return std::make_unique<PropertyBoxObj>();
-    }
-    std::unique_ptr<SearchBoxLink> NewSearchBox(bool, const std::string&,
-                                                const SoundSignature&) override {
-        return nullptr;
-    }
-    std::unique_ptr<ResultsListLink> NewMainList() override { return nullptr; }
-    void RunValidator() override {}
-    std::unique_ptr<ManageBoxLink> NewManageBox(IndexerBoxController&) override { return nullptr; }
-    CategoryTreePane NewCategoryTreePane(QWidget*) override { return {}; }
-    ResultsPane NewResultsPane(QWidget*) override { return {}; }
-};
 
 class EditorOpenFailure : public IndexerCatalogTest {
 protected:
@@ -64,7 +48,8 @@ protected:
         ASSERT_TRUE(std::filesystem::remove(file_.path));
     }
 
-    EditorOnlyFactory factory_;
+    ShellLog log_;
+    RealEditorsFactory factory_{log_};
     std::unique_ptr<AppController> controller_;
     SoundFileObj file_;
     std::vector<SoundVariantObj> variants_;
