@@ -22,7 +22,7 @@ void Hold(const char* text) {
 } // namespace
 
 HeldCatalogMessages::HeldCatalogMessages() {
-    Held().clear();
+    // A hold inside another tells its messages into the outer one when it ends.
     previous_ = SetCatalogMessageHook(&Hold);
 }
 

@@ -2,7 +2,7 @@
 // Holds back the catalog's messages while one piece of work runs, so that they are told once
 // it is clear what the work did outside the catalog: an editor's save whose catalog step
 // failed has still written its file, and the message must say so, not only that MyTambrel
-// is unchanged. User-interface thread only; one hold at a time.
+// is unchanged. User-interface thread only; a hold inside another tells into the outer one.
 
 #include <string>
 
