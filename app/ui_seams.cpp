@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -25,6 +26,26 @@ const char kProgramTitle[] = "Corvessa Tambrel";
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
+
+// Notes the file name as the user left it whenever the "Files of type" box is pressed, turned
+// by the wheel or keyed: a choice of the type already chosen moves nothing, yet Qt's dialog
+// still rewrites the name's extension before it tells of the choice.
+class NameBeforeTypeChoice : public QObject {
+public:
+    NameBeforeTypeChoice(QLineEdit* name, QObject* parent) : QObject(parent), name_(name) {}
+    std::optional<QString> taken;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel)
+            taken = name_->text();
+        return false;
+    }
+
+private:
+    QLineEdit* name_;
+};
 
 // A file dialog whose OK asks the extras first.
 class ExtendedFileDialog : public QFileDialog {
@@ -167,7 +188,13 @@ public:
             // when the choice moves, which comes first. The copy holds for that one event.
             auto* nameEdit = dialog.findChild<QLineEdit*>("fileNameEdit");
             auto typed = std::make_shared<std::optional<QString>>();
-            if (auto* types = dialog.findChild<QComboBox*>("fileTypeCombo"))
+            NameBeforeTypeChoice* before = nullptr;
+            auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+            if (types != nullptr && nameEdit != nullptr) {
+                before = new NameBeforeTypeChoice(nameEdit, &dialog); // owned by the dialog
+                types->installEventFilter(before);
+            }
+            if (types != nullptr)
                 QObject::connect(
                     types, &QComboBox::currentIndexChanged, &dialog, [&dialog, nameEdit, typed] {
                         if (nameEdit == nullptr)
@@ -177,11 +204,17 @@ public:
                             &dialog, [typed] { typed->reset(); }, Qt::QueuedConnection);
                     });
             QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                             [nameEdit, typed, &filters, &request](const QString& filter) {
-                                 std::string name = typed->has_value() ? (*typed)->toStdString()
-                                                    : nameEdit ? nameEdit->text().toStdString()
-                                                               : std::string();
+                             [nameEdit, typed, before, &filters,
+                              &request](const QString& filter) {
+                                 std::string name =
+                                     typed->has_value() ? (*typed)->toStdString()
+                                     : before != nullptr && before->taken.has_value()
+                                         ? before->taken->toStdString()
+                                     : nameEdit ? nameEdit->text().toStdString()
+                                                : std::string();
                                  typed->reset();
+                                 if (before != nullptr)
+                                     before->taken.reset();
                                  request.extras->FilterChanged(
                                      static_cast<int>(filters.indexOf(filter)) + 1, name);
                                  if (nameEdit)

@@ -383,6 +383,8 @@ TEST_F(EditorFileDialogs, AnotherFileTypeReplacesOnlyAnExtensionTheReadersKnow) 
         {"organ.take.wav", 0, "organ.take.aiff"},
         {"organ.take.MP3", 1, "organ.take.au"},
         {"organ", 1, "organ"},
+        // The type already chosen, chosen again.
+        {"organ.take.2", 2, "organ.take.2.wav"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
