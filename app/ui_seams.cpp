@@ -16,7 +16,6 @@
 #include <QStringList>
 #include <QTreeView>
 #include <QUrl>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -28,8 +27,9 @@ QString Q(const std::string& s) {
 }
 
 // Notes the file name as the user left it whenever the "Files of type" box is pressed, turned
-// by the wheel or keyed: a choice of the type already chosen moves nothing, yet Qt's dialog
-// still rewrites the name's extension before it tells of the choice.
+// by the wheel or keyed, which comes before any choice in it: Qt's dialog replaces whatever
+// follows the name's last dot with the chosen filter's first pattern before it tells of the
+// choice ("organ.take.2" becomes "organ.take.aif"), even for the type already chosen.
 class NameBeforeTypeChoice : public QObject {
 public:
     NameBeforeTypeChoice(QLineEdit* name, QObject* parent) : QObject(parent), name_(name) {}
@@ -182,37 +182,21 @@ public:
             dialog.setOption(QFileDialog::DontUseNativeDialog);
             if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
                 grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount());
-            // Qt's dialog replaces whatever follows the name's last dot with the new filter's
-            // first pattern before it tells of the choice ("organ.take.2" becomes
-            // "organ.take.aif"): the extras are handed the name as the user left it, taken
-            // when the choice moves, which comes first. The copy holds for that one event.
+            // The extras are handed the name as the user left it, not as Qt rewrote it.
             auto* nameEdit = dialog.findChild<QLineEdit*>("fileNameEdit");
-            auto typed = std::make_shared<std::optional<QString>>();
             NameBeforeTypeChoice* before = nullptr;
             auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
             if (types != nullptr && nameEdit != nullptr) {
                 before = new NameBeforeTypeChoice(nameEdit, &dialog); // owned by the dialog
                 types->installEventFilter(before);
             }
-            if (types != nullptr)
-                QObject::connect(
-                    types, &QComboBox::currentIndexChanged, &dialog, [&dialog, nameEdit, typed] {
-                        if (nameEdit == nullptr)
-                            return;
-                        *typed = nameEdit->text();
-                        QMetaObject::invokeMethod(
-                            &dialog, [typed] { typed->reset(); }, Qt::QueuedConnection);
-                    });
             QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                             [nameEdit, typed, before, &filters,
-                              &request](const QString& filter) {
+                             [nameEdit, before, &filters, &request](const QString& filter) {
                                  std::string name =
-                                     typed->has_value() ? (*typed)->toStdString()
-                                     : before != nullptr && before->taken.has_value()
+                                     before != nullptr && before->taken.has_value()
                                          ? before->taken->toStdString()
                                      : nameEdit ? nameEdit->text().toStdString()
                                                 : std::string();
-                                 typed->reset();
                                  if (before != nullptr)
                                      before->taken.reset();
                                  request.extras->FilterChanged(

@@ -1,7 +1,6 @@
 #include "collection/catalog_list_follow.h"
 
 #include <memory>
-#include <optional>
 #include <set>
 #include <utility>
 

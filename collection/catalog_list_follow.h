@@ -13,9 +13,9 @@ struct CatalogFollowResult {
 // (ignoring case). keep false: they go. keep true: each takes the stored record and the
 // variant the catalog now holds at the row's pitch: the row at the file's own pitch the
 // change's variant (its own when the change has none), a row at another pitch the one read
-// from the catalog. A row whose pitch
-// is no longer stored goes; one the catalog could not tell about stays as it was. A file that
-// moved onto a path the list also shows is listed once per pitch.
+// from the catalog. A row whose pitch is no longer stored goes; one the catalog could not tell
+// about stays as it was. A file that moved onto a path the list also shows is listed once per
+// pitch.
 CatalogFollowResult FollowCatalogChange(SoundFileListObj& list, const SoundFileListEntry& change,
                                         bool keep);
 

@@ -627,12 +627,10 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
         view->SetFileName(path);
         openMode = kUnchanged;
     }
-    storeFailed_ = !canStore;
-    if (canStore)
-        SaveToCollection(pitchVariations);
+    const bool stored = canStore && SaveToCollection(pitchVariations);
     // The file is saved: what the catalog said must not read as if the save changed nothing.
     // The next Save tries the catalog again.
-    held.Release(storeFailed_ ? "\n\nThe file was saved, but MyTambrel was not updated. Save "
+    held.Release(!stored ? "\n\nThe file was saved, but MyTambrel was not updated. Save "
                                 "it again to update MyTambrel."
                               : "");
     UpdateTitle();
@@ -643,16 +641,16 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
     return true;
 }
 
-void PropertyBoxObj::SaveToCollection(bool pitchVariations) {
+bool PropertyBoxObj::SaveToCollection(bool pitchVariations) {
     if (theController == nullptr)
-        return;
-    storeFailed_ = false;
+        return true;
+    bool refused = false;
     if (catalogued) {
         // A failed store leaves the entry as it was, and the window as it knew it.
         if (theController->UpdateCatalogFile(record, nullptr))
             inCollection = true;
         else
-            storeFailed_ = true;
+            refused = true;
     } else if (app.ShownTrack() != nullptr && app.mixer != nullptr) {
         // The new entry is made whole before it replaces the old one: an analysis that
         // fails or is stopped leaves the file's entry as it was.
@@ -667,7 +665,7 @@ void PropertyBoxObj::SaveToCollection(bool pitchVariations) {
                                                &PropertyBoxObj::OnProgress, this);
         if (ok) {
             ok = theController->AddCatalogFile(entry, variants);
-            storeFailed_ = !ok;
+            refused = !ok;
         }
         AudioFileUtil::FreeVariants(variants);
         if (ok) {
@@ -696,6 +694,7 @@ void PropertyBoxObj::SaveToCollection(bool pitchVariations) {
     storing_ = true;
     theController->ApplyCatalogChanges();
     storing_ = false;
+    return !refused;
 }
 
 void PropertyBoxObj::RemoveFromCollection() {

@@ -61,7 +61,8 @@ public:
     // fileType 1 WAVE, 2 AU, 3 AIFF; compression a writer's code.
     bool SaveFile(const std::string& path, int channels, int sampleRate, int fileType,
                   int compression, bool writeFields);
-    void SaveToCollection(bool pitchVariations);
+    // False when MyTambrel refused the store (it has said why).
+    bool SaveToCollection(bool pitchVariations);
     void RemoveFromCollection();
     void SetModified(bool flag);
     // The frame's title for the present state.
@@ -136,8 +137,6 @@ private:
     bool shownTicked_ = false;
     // This window's own save is storing the entry: what comes back is what it stored.
     bool storing_ = false;
-    // The last save's catalog step did not go in (the file itself was written).
-    bool storeFailed_ = false;
     // The last sound-row count the catalog gave, and for which path.
     int storedSounds_ = 0;
     std::string storedSoundsPath_;

@@ -347,8 +347,9 @@ TEST_P(EditorFollowsCatalog, ASaveKeepsWhatOtherWindowsChangedMeanwhile) {
 
             PressSave(editor);
             const SoundFileObj stored = Stored(path);
-            if (edit == kCut)
+            if (edit == kCut) {
                 EXPECT_LT(stored.duration, 900) << "the cut sound";
+            }
             EXPECT_EQ(stored.category, numbered(c.category));
             EXPECT_EQ(stored.description, c.description);
             EXPECT_EQ(stored.notes, notes);
