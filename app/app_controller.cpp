@@ -69,6 +69,12 @@ template <class Box> std::vector<Box*> Pointers(const std::vector<std::unique_pt
     return result;
 }
 
+template <class Box>
+bool Listed(const std::vector<std::unique_ptr<Box>>& boxes, const Box* box) {
+    return std::any_of(boxes.begin(), boxes.end(),
+                       [box](const std::unique_ptr<Box>& b) { return b.get() == box; });
+}
+
 // Moves the box out of the list; null when the list does not hold it.
 template <class Box>
 std::unique_ptr<Box> Unlist(std::vector<std::unique_ptr<Box>>& boxes, const void* box) {
@@ -237,7 +243,11 @@ void AppController::ShowCategory(int cls, const std::string& category,
     WaitCursor wait;
     if (mainList_)
         mainList_->ClearRows(redraw);
-    changeQueue_.Clear();
+    // The refill reads the catalog as every change queued so far left it: the main list takes
+    // none of them again (the other windows still do), and no delivery runs into the rows
+    // while they are read.
+    mainListSkip_ = changeQueue_.Count();
+    refilling_ = true;
     if (cls >= 0 && theCatalogDb != nullptr && mainList_) {
         // Class 0 (the root) sets no condition and shows every file.
         const SearchCriteria criteria = SearchCriteria::ForCategory(cls, category, subCategory);
@@ -281,6 +291,9 @@ void AppController::ShowCategory(int cls, const std::string& category,
     shownClass_ = cls;
     shownCategory_ = category;
     shownSubCategory_ = subCategory;
+    refilling_ = false;
+    if (changeQueue_.Count() > 0)
+        PostCatalogDelivery();
 }
 
 void AppController::CountOut(const SoundFileObj& stored) {
@@ -324,7 +337,7 @@ bool AppController::AddCatalogFile(SoundFileObj& file,
             break;
         }
     }
-    changeQueue_.Add(file, variant, 0, 0, 1, 0);
+    QueueCatalogChange(file, variant, true, {});
     return true;
 }
 
@@ -348,7 +361,7 @@ bool AppController::RemoveCatalogFiles(const std::vector<SoundFileObj>& files) {
         CountOut(stored);
         if (tree_ != nullptr)
             tree_->ClearSelectionIfAffected(stored.soundClass, stored.category, stored.subcategory);
-        changeQueue_.Add(change.file, SoundVariantObj(), 0, 0, 0, 0);
+        QueueCatalogChange(change.file, SoundVariantObj(), false, {});
     }
     return true;
 }
@@ -403,60 +416,99 @@ bool AppController::StoreCatalogChanges(std::vector<CatalogFileChange>& changes)
             tree_->ClearSelectionIfAffected(stored.soundClass, stored.category, stored.subcategory);
             tree_->ClearSelectionIfAffected(file.soundClass, file.category, file.subcategory);
         }
-        changeQueue_.Add(file, change.variant, 0, 0, 1, 0);
-        if (file.path != stored.path)
-            changeQueue_.Entry(changeQueue_.Count() - 1).formerPath = stored.path;
+        QueueCatalogChange(file, change.variant, true,
+                           file.path != stored.path ? stored.path : std::string());
     }
     return true;
 }
 
+void AppController::QueueCatalogChange(const SoundFileObj& file, const SoundVariantObj& variant,
+                                       bool present, const std::string& formerPath) {
+    changeQueue_.Add(file, variant, 0, 0, present ? 1 : 0, 0);
+    changeQueue_.Entry(changeQueue_.Count() - 1).formerPath = formerPath;
+    PostCatalogDelivery();
+}
+
+void AppController::PostCatalogDelivery() {
+    if (deliveryPosted_)
+        return;
+    if (QCoreApplication::instance() == nullptr) {
+        ApplyCatalogChanges();
+        return;
+    }
+    deliveryPosted_ = true;
+    // One delivery per turn of the event loop hands every window all that was stored since
+    // the last one. The context dies with the controller, which drops a pending delivery.
+    QTimer::singleShot(0, deliveryContext_.get(), [this] {
+        deliveryPosted_ = false;
+        ApplyCatalogChanges();
+    });
+}
+
 void AppController::ApplyCatalogChanges() {
-    // Every window that shows catalog data hears each change once, whoever made it. The queue
-    // is taken first: a window that changes the catalog while it follows queues anew.
+    // A window may open a box while it follows, and a posted delivery could run inside that
+    // box's loop: it waits for this one to end instead. Nor does one run while the main list
+    // is refilled: that refill posts it when it ends.
+    if (delivering_) {
+        PostCatalogDelivery();
+        return;
+    }
+    if (refilling_)
+        return;
+    // The queue is taken first: a window that changes the catalog while it follows queues
+    // anew, for the next delivery.
     SoundFileListObj changes;
     changes.Swap(changeQueue_);
-    if (changes.Count() > 0) {
-        for (ManageBoxLink* box : Pointers(manageBoxes_))
+    const int mainListSkip = std::min(mainListSkip_, changes.Count());
+    mainListSkip_ = 0;
+    if (changes.Count() == 0)
+        return;
+    delivering_ = true;
+    // Every window that shows catalog data hears each change once. A window closed by an
+    // earlier one's handler is no longer listed and is skipped.
+    for (ManageBoxLink* box : Pointers(manageBoxes_))
+        if (Listed(manageBoxes_, box))
             box->CatalogChanged(changes);
-        for (EditorBoxLink* box : Pointers(editorBoxes_))
+    for (EditorBoxLink* box : Pointers(editorBoxes_))
+        if (Listed(editorBoxes_, box))
             box->CatalogChanged(changes);
-        for (SearchBoxLink* box : Pointers(searchBoxes_))
+    for (SearchBoxLink* box : Pointers(searchBoxes_))
+        if (Listed(searchBoxes_, box))
             box->CatalogChanged(changes);
+    if (mainListSkip == 0) {
+        MainListFollow(changes);
+    } else {
+        SoundFileListObj later;
+        for (int i = mainListSkip; i < changes.Count(); ++i) {
+            const SoundFileListEntry& e = changes.Entry(i);
+            later.Add(e.file, e.variant, e.score, e.tag, e.value1, e.value2);
+            later.Entry(later.Count() - 1).formerPath = e.formerPath;
+        }
+        MainListFollow(later);
     }
+    delivering_ = false;
+    if (changeQueue_.Count() > 0)
+        PostCatalogDelivery();
+}
+
+void AppController::MainListFollow(const SoundFileListObj& changes) {
     if (!mainList_)
         return;
-    SoundFileListObj& rows = mainList_->Rows();
-    bool changed = false;
-    bool removedAny = false;
-    int start = -1;
-    for (int i = 0; i < changes.Count(); ++i) {
-        const SoundFileListEntry& entry = changes.Entry(i);
-        const bool present = entry.value1 != 0;
-        const bool mismatch =
-            OutsideSelection(entry.file, shownClass_, shownCategory_, shownSubCategory_);
-        if (ListShowsChangedFile(rows, entry)) {
-            // The rows show the file as the catalog now holds it, at its new path when it
-            // moved, or go.
-            const CatalogFollowResult followed =
-                FollowCatalogChange(rows, entry, present && !mismatch);
-            const int r = followed.lowestRemoved;
-            if (r >= 0) {
-                if (!removedAny) {
-                    start = r;
-                    removedAny = true;
-                } else {
-                    start = std::min(start, std::max(r - 1, 0));
-                }
-            }
-            changed = changed || followed.changed;
-        } else if (present && !mismatch) {
-            mainList_->InsertRow(entry.file, entry.variant, 0, 0, false,
-                                 WasPlayed(entry.file.path));
-            changed = true;
-        }
-    }
-    if (changed)
-        mainList_->Refresh(removedAny ? start : -1);
+    ResultsListLink& list = *mainList_;
+    // The rows show the file as the catalog now holds it, at its new path when it moved, or
+    // go when it was removed or left the selection shown; a file that came into the
+    // selection is added.
+    const CatalogFollowResult followed = FollowCatalogChanges(
+        list.Rows(), changes,
+        [this](const SoundFileListEntry& change) {
+            return change.value1 != 0 &&
+                   !OutsideSelection(change.file, shownClass_, shownCategory_, shownSubCategory_);
+        },
+        [this, &list](const SoundFileListEntry& change) {
+            list.InsertRow(change.file, change.variant, 0, 0, false, WasPlayed(change.file.path));
+        });
+    if (followed.changed)
+        list.Refresh(followed.refreshStart);
 }
 
 bool AppController::WasPlayed(const std::string& path) const {

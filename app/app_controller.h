@@ -58,8 +58,12 @@ public:
     // shown).
     bool UpdateCatalogFiles(std::vector<SoundFileObj>& files);
     bool RemoveCatalogFiles(const std::vector<SoundFileObj>& files);
-    void ApplyCatalogChanges() override;
-    // The records changed since the last ApplyCatalogChanges (value1: 1 present, 0 removed).
+    // Hands every window showing catalog data (each Manage, editor and search box, and the
+    // main list) the changes stored since the last delivery, once each. Every change the
+    // catalog stores is queued and delivered by itself on the next turn of the event loop;
+    // this delivers the queue at once (tests, and the posted delivery itself).
+    void ApplyCatalogChanges();
+    // The records changed and not delivered yet (value1: 1 present, 0 removed).
     SoundFileListObj& ChangeQueue() { return changeQueue_; }
     bool WasPlayed(const std::string& path) const;
     // The selection the main list shows (class -1: none). The category tree moves it along
@@ -148,6 +152,12 @@ private:
     std::string auditionPath_;
     double auditionRatio_ = 1.0;
     SoundFileListObj changeQueue_;
+    bool deliveryPosted_ = false;
+    bool delivering_ = false;
+    bool refilling_ = false;
+    // The first changes of the queue that the main list's last refill read already.
+    int mainListSkip_ = 0;
+    std::unique_ptr<QObject> deliveryContext_ = std::make_unique<QObject>(); // cancels a posted delivery
     std::string openFailureReason_;
     bool savedShowTips_ = true;
     std::shared_ptr<PN_CheckButton> auditionButton_; // held for the player, which keeps it weakly
@@ -163,6 +173,11 @@ private:
     // Counts and tree labels of one selection going away or coming.
     void CountOut(const SoundFileObj& stored);
     void CountIn(const SoundFileObj& record);
+    // Queues a stored change for the next delivery and posts it.
+    void QueueCatalogChange(const SoundFileObj& file, const SoundVariantObj& variant,
+                            bool present, const std::string& formerPath);
+    void PostCatalogDelivery();
+    void MainListFollow(const SoundFileListObj& changes);
     // Stores the updates and brings the counts, the tree and the change queue after them.
     bool StoreCatalogChanges(std::vector<CatalogFileChange>& changes);
 };

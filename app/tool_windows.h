@@ -101,7 +101,7 @@ public:
     virtual void ImportUpdateItem(const SoundFileObj& record, bool edited) {
         AddUpdateItem(record, true, edited);
     }
-    // The catalog changed (ApplyCatalogChanges' queue, in the order of the changes: value1 1
+    // The catalog changed (the controller's delivery of its changes, in their order: value1 1
     // present, 0 removed; formerPath set where the change moved the file): the rows and the
     // file panes' marks follow.
     virtual void CatalogChanged(const SoundFileListObj& /*changes*/) {}

@@ -108,7 +108,6 @@ public:
     bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath) override {
         return theCatalogDb->UpdateFile(file, newPath);
     }
-    void ApplyCatalogChanges() override {}
 
     std::vector<std::unique_ptr<CatalogUpdateItem>> items;
     bool done = false;

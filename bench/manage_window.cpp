@@ -142,7 +142,6 @@ public:
     bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath) override {
         return theCatalogDb->UpdateFile(file, newPath);
     }
-    void ApplyCatalogChanges() override {}
     void CloseIndexerWindow(ManageBoxLink*) override {}
 };
 

@@ -37,7 +37,6 @@ public:
     bool AddCatalogFile(SoundFileObj&, const std::vector<SoundVariantObj>&) override { return true; }
     bool RemoveCatalogFile(const SoundFileObj&) override { return true; }
     bool UpdateCatalogFile(SoundFileObj&, const std::string*) override { return true; }
-    void ApplyCatalogChanges() override {}
 };
 
 struct Fixture {

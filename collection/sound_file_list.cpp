@@ -94,7 +94,7 @@ void SoundFileListObj::Add(const SoundFileObj& file, const SoundVariantObj& vari
 
 bool SoundFileListObj::ContainsPath(const SoundFileObj& file) const {
     return std::any_of(entries.begin(), entries.end(),
-                       [&](const auto& e) { return EqualNoCase(e->file.path, file.path); });
+                       [&](const auto& e) { return e->file.path == file.path; });
 }
 
 void SoundFileListObj::Clear() {
@@ -210,10 +210,27 @@ void SoundFileListObj::Sort(int primaryColumn, int secondaryColumn, bool descend
 
 bool SoundFileListObj::UpdateByPath(const SoundFileObj& file) {
     for (auto& e : entries) {
-        if (EqualNoCase(e->file.path, file.path)) {
+        if (e->file.path == file.path) {
             e->file = file;
             return true;
         }
     }
     return false;
+}
+
+int SoundFileListObj::RemoveIf(const std::function<bool(const SoundFileListEntry&)>& remove) {
+    int lowest = -1;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (remove(*entries[i])) {
+            if (lowest < 0)
+                lowest = static_cast<int>(i);
+            continue;
+        }
+        if (kept != i)
+            entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    entries.resize(kept);
+    return lowest;
 }

@@ -3,6 +3,7 @@
 #include "collection/sound_file.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 // One sound of a list: a record with one of its pitch variants and the caller's values.
@@ -29,7 +30,7 @@ public:
     // Appends copies of the record and the variant.
     virtual void Add(const SoundFileObj& file, const SoundVariantObj& variant, int score, int tag,
                      int value1, int value2);
-    // An entry with the record's path, ignoring case.
+    // An entry with the record's path (exactly: "Kick.wav" and "kick.wav" are two files).
     virtual bool ContainsPath(const SoundFileObj& file) const;
     virtual void Clear();
     // Removes every entry with the record's file id; the lowest index removed, -1 for none.
@@ -37,10 +38,13 @@ public:
     // Orders by the primary column, then the secondary one; descending reverses both.
     // Entries equal in both columns come out in no defined order.
     virtual void Sort(int primaryColumn, int secondaryColumn, bool descending);
-    // Copies the record into the first entry with its path (ignoring case).
+    // Copies the record into the first entry with its path (exactly).
     virtual bool UpdateByPath(const SoundFileObj& file);
     // Deletes the entry at the index.
     void RemoveAt(int index) { entries.erase(entries.begin() + index); }
+    // Deletes every entry the predicate picks, in one pass; the lowest index removed, -1 for
+    // none.
+    int RemoveIf(const std::function<bool(const SoundFileListEntry&)>& remove);
     // Exchanges the entries with another list's.
     void Swap(SoundFileListObj& other) { entries.swap(other.entries); }
 

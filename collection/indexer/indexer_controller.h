@@ -9,8 +9,9 @@
 struct CatalogUpdateItem;
 
 // The catalog edits of the application's controller, as an index run applies them on the
-// user-interface thread. Each keeps the category counts and open result lists in step and
-// returns false when the catalog could not be changed (the reason has been shown).
+// user-interface thread. Each keeps the category counts in step, has every open window follow
+// the change soon after (by itself), and returns false when the catalog could not be changed
+// (the reason has been shown).
 class IndexerController {
 public:
     virtual ~IndexerController() = default;
@@ -19,8 +20,6 @@ public:
     // True also when the catalog did not hold the path.
     virtual bool RemoveCatalogFile(const SoundFileObj& file) = 0;
     virtual bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath) = 0;
-    // Brings the result lists up to date once a batch of edits is done.
-    virtual void ApplyCatalogChanges() = 0;
 };
 
 // The owner of the update table's rows, as its index run reaches it on the user-interface

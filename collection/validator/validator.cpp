@@ -336,10 +336,8 @@ void Validator::Run() {
         view_.Pump();
     }
     CatalogDbObj::FreeQueryResult(result);
-    if (changedCatalog_ && theCatalogDb != nullptr) {
+    if (changedCatalog_ && theCatalogDb != nullptr)
         theCatalogDb->BuildShadowTables(1);
-        controller_.ApplyCatalogChanges();
-    }
     running_ = false;
     view_.SetRunning(false);
     view_.ShowCurrentFile(false, {});

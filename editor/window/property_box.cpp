@@ -689,11 +689,9 @@ bool PropertyBoxObj::SaveToCollection(bool pitchVariations) {
             frame->View()->SetUpControls();
         }
     }
-    // What this save stored comes back to the fields as the catalog keeps it (a tempo it
-    // cannot take reads as unknown), together with whatever other windows changed before.
-    storing_ = true;
-    theController->ApplyCatalogChanges();
-    storing_ = false;
+    // What this save stored comes back with the next delivery of the catalog's changes, and
+    // is then shown as the catalog keeps it (a tempo it cannot take reads as unknown).
+    ownStorePending_ = !refused;
     return !refused;
 }
 
@@ -711,8 +709,6 @@ void PropertyBoxObj::RemoveFromCollection() {
             storedSounds_ = 0;
     }
     UpdateTitle();
-    if (theController != nullptr)
-        theController->ApplyCatalogChanges();
 }
 
 int PropertyBoxObj::StoredSoundRows(const std::string& path) {
@@ -786,6 +782,8 @@ void PropertyBoxObj::CatalogChanged(const SoundFileListObj& changes) {
     }
     if (last == nullptr)
         return;
+    const bool ownStore = ownStorePending_;
+    ownStorePending_ = false;
     if (last->value1 == 0 || last->file.path != record.path) {
         // Removed, or moved to where the file was found again: this path has no entry now.
         inCollection = false;
@@ -796,7 +794,7 @@ void PropertyBoxObj::CatalogChanged(const SoundFileListObj& changes) {
         UpdateTitle();
         return;
     }
-    FollowEntry(last->file, !storing_);
+    FollowEntry(last->file, !ownStore);
     UpdateTitle();
 }
 

@@ -135,8 +135,9 @@ private:
     // "Pitch variations" box then.
     SoundFileObj shown_;
     bool shownTicked_ = false;
-    // This window's own save is storing the entry: what comes back is what it stored.
-    bool storing_ = false;
+    // This window's own save stored the entry and its change has not come back yet: what
+    // comes back is what it stored, shown whole.
+    bool ownStorePending_ = false;
     // The last sound-row count the catalog gave, and for which path.
     int storedSounds_ = 0;
     std::string storedSoundsPath_;

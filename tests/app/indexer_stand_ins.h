@@ -40,7 +40,6 @@ public:
         calls.push_back("update " + Name(file));
         return theCatalogDb->UpdateFile(file, newPath);
     }
-    void ApplyCatalogChanges() override { ++applied; }
     void CloseIndexerWindow(ManageBoxLink* box) override {
         calls.push_back("close");
         if (box == owned.get())
@@ -52,7 +51,6 @@ public:
     }
 
     std::vector<std::string> calls;
-    int applied = 0;
     std::unique_ptr<ManageBoxLink> owned; // the box, when the test lets the controller own it
 };
 

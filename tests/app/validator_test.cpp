@@ -145,7 +145,6 @@ TEST_P(ValidatorTest, MovedFilesAreFoundInOneScanOfTheSearchFolder) {
     EXPECT_TRUE(catalog_->IsInCatalog(newFolder + "/deeper/b.wav"));
     EXPECT_FALSE(catalog_->IsInCatalog(a.path));
     EXPECT_EQ(dialog_->EndState()->text().toStdString(), "Validation complete");
-    EXPECT_EQ(controller_.applied, 1);
 }
 
 TEST_P(ValidatorTest, ACandidateOfAnotherSizeOrAlreadyCataloguedIsRejected) {

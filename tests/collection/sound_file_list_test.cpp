@@ -173,7 +173,8 @@ TEST(SoundFileList, InsertionNumbersAndRemoval) {
     EXPECT_EQ(list.Count(), 0);
 }
 
-TEST(SoundFileList, PathLookupsIgnoreCase) {
+// Paths compare as the catalog compares them: "Dog.WAV" and "dog.wav" are two files.
+TEST(SoundFileList, PathLookupsCompareExactly) {
     SoundFileListObj list;
     SoundFileObj f;
     f.path = "/Sounds/Dog.WAV";
@@ -182,11 +183,12 @@ TEST(SoundFileList, PathLookupsIgnoreCase) {
     SoundFileObj changed;
     changed.path = "/sounds/dog.wav";
     changed.description = "new";
+    EXPECT_FALSE(list.ContainsPath(changed));
+    EXPECT_FALSE(list.UpdateByPath(changed));
+    EXPECT_EQ(list.Entry(0).file.description, "");
+    changed.path = f.path;
     EXPECT_TRUE(list.ContainsPath(changed));
     EXPECT_TRUE(list.UpdateByPath(changed));
     EXPECT_EQ(list.Entry(0).file.description, "new");
     EXPECT_EQ(list.Entry(1).file.description, ""); // only the first
-    changed.path = "/sounds/cat.wav";
-    EXPECT_FALSE(list.ContainsPath(changed));
-    EXPECT_FALSE(list.UpdateByPath(changed));
 }

@@ -52,7 +52,6 @@ public:
     bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath) override {
         return theCatalogDb->UpdateFile(file, newPath);
     }
-    void ApplyCatalogChanges() override {}
 };
 
 std::string Catalogue(const std::string& dir, const std::string& name, int frequency) {

@@ -335,6 +335,7 @@ TEST_P(EditorFollowsCatalog, ASaveKeepsWhatOtherWindowsChangedMeanwhile) {
                 Cut(editor);
             c.change(path);
             ASSERT_FALSE(HasFatalFailure());
+            QCoreApplication::processEvents(); // the change's delivery
             const std::string notes = typed ? "typed in the editor" : c.notes;
 
             // Before any save, the fields show the entry as it is now.

@@ -18,7 +18,6 @@ public:
     // Re-stores changed records, all or none; the counts and the tree's labels follow what
     // was stored. False when nothing changed (the reason has been shown).
     virtual bool UpdateCatalogFiles(std::vector<SoundFileObj>& records) = 0;
-    virtual void ApplyCatalogChanges() = 0;
     // The selection the main list shows; class -1 when none.
     virtual void ShownCategory(int& cls, std::string& category, std::string& subCategory) const = 0;
     virtual void SetShownCategory(int cls, const std::string& category,

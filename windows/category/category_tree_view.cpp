@@ -856,7 +856,6 @@ void LocalFilesView::RenameNode(QTreeWidgetItem* item, const std::string& name) 
     // under the old name (a write refused, a server gone) keep the old node and the list on it.
     if (theSoundCategoryTree.FileCount(oldPath.cls, oldPath.category, oldPath.subCategory) == 0)
         FollowShown(oldPath, newPath);
-    host_.ApplyCatalogChanges();
     busy_ = false;
 }
 
@@ -898,7 +897,6 @@ void LocalFilesView::RemoveNode(QTreeWidgetItem* item) {
     if (QTreeWidgetItem* still = FindItem(path);
         still && theSoundCategoryTree.FileCount(path.cls, path.category, path.subCategory) < 1)
         delete still;
-    host_.ApplyCatalogChanges();
 }
 
 // ---- dragging and dropping ----
@@ -1044,7 +1042,6 @@ void LocalFilesView::FileRowsIntoCategory(const std::vector<SoundDragRow>& rows,
     // The kept items that the rows left empty go now.
     for (const Path& from : left)
         UpdateCategoryCounts(from.cls, from.category, from.subCategory);
-    host_.ApplyCatalogChanges();
     if (read && !gone.empty())
         ShowMessageBox(window(), NoLongerInCatalogText(gone), {}, MessageButtons::Ok,
                        MessageIcon::Exclamation);
@@ -1138,7 +1135,6 @@ void LocalFilesView::MoveCategory(QTreeWidgetItem* source, QTreeWidgetItem* targ
         FollowShown(oldPath, newPath);
 
     host_.ShowBusyTip(0, false);
-    host_.ApplyCatalogChanges();
     busy_ = false;
     if (QTreeWidgetItem* parent = ItemOf(oldParent))
         parent->setData(0, kDataRole, oldParentData);

@@ -21,11 +21,6 @@ bool ControllerTreeHost::UpdateCatalogFiles(std::vector<SoundFileObj>& records) 
     return theController && theController->UpdateCatalogFiles(records);
 }
 
-void ControllerTreeHost::ApplyCatalogChanges() {
-    if (theController)
-        theController->ApplyCatalogChanges();
-}
-
 void ControllerTreeHost::ShownCategory(int& cls, std::string& category,
                                        std::string& subCategory) const {
     cls = -1;

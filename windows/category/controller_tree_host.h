@@ -12,7 +12,6 @@ public:
                       bool redraw) override;
     void OpenTextSearch(const std::string& keywords) override;
     bool UpdateCatalogFiles(std::vector<SoundFileObj>& records) override;
-    void ApplyCatalogChanges() override;
     void ShownCategory(int& cls, std::string& category, std::string& subCategory) const override;
     void SetShownCategory(int cls, const std::string& category,
                           const std::string& subCategory) override;

@@ -164,7 +164,6 @@ void IndexerBoxObj::ResetUpdate() {
         window_->SetUpdateButton("Start Updating MyTambrel", kStartIcon);
         window_->SetStatusText("For Help, press F1");
     }
-    controller_.ApplyCatalogChanges();
     running_ = false;
 }
 

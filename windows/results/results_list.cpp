@@ -180,7 +180,7 @@ int ResultsListObj::RemoveRow(const SoundFileObj& record, bool redraw) {
 bool ResultsListObj::RemoveRowsOfPath(const std::string& path) {
     bool removed = false;
     for (int row = Count() - 1; row >= 0; --row) {
-        if (EqualNoCase(Entry(row).file.path, path)) {
+        if (Entry(row).file.path == path) {
             RemoveAt(row);
             removed = true;
         }

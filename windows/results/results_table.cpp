@@ -132,10 +132,6 @@ public:
     bool RemoveCatalogFiles(const std::vector<SoundFileObj>& files) override {
         return theController != nullptr && theController->RemoveCatalogFiles(files);
     }
-    void ApplyCatalogChanges() override {
-        if (theController != nullptr)
-            theController->ApplyCatalogChanges();
-    }
     void ShowManageWindow(SoundFileListObj* list) override {
         if (theController != nullptr)
             theController->ShowManageWindow(list);
@@ -1012,7 +1008,6 @@ void TabularHeaderCtrl::RemoveSelectedRows() {
         removedAny = list->RemoveRowsOfPath(path) || removedAny;
     if (removedAny)
         list->Refresh(-1);
-    services.ApplyCatalogChanges();
     if (!gone.empty() && owner && owner->List() == list)
         ShowMessageBox(window(), NoLongerInCatalogText(gone), {}, MessageButtons::Ok,
                        MessageIcon::Exclamation);

@@ -97,7 +97,6 @@ public:
     // The records' files leave the catalog, all of them or, when that fails, none; false
     // when none left (already reported).
     virtual bool RemoveCatalogFiles(const std::vector<SoundFileObj>& files) = 0;
-    virtual void ApplyCatalogChanges() = 0;
     virtual void ShowManageWindow(SoundFileListObj* list) = 0;
     virtual bool ColorWaveforms() const = 0;
     // Whether the list is the main window's list (which the controller keeps in step).

@@ -304,13 +304,11 @@ void SearchBoxObj::OnRowCountChanged(int page) {
 void SearchBoxObj::CatalogChanged(const SoundFileListObj& changes) {
     if (closed_ || !localList_)
         return;
-    SoundFileListObj& rows = localList_->Rows();
-    bool changed = false;
-    for (int i = 0; i < changes.Count(); ++i) {
-        const SoundFileListEntry& entry = changes.Entry(i);
-        if (FollowCatalogChange(rows, entry, entry.value1 != 0).changed)
-            changed = true;
-    }
+    // The page lists only what its search found: a file it does not show stays unlisted.
+    const bool changed =
+        FollowCatalogChanges(localList_->Rows(), changes,
+                             [](const SoundFileListEntry& change) { return change.value1 != 0; })
+            .changed;
     // A search under way shows its rows when it ends.
     if (!changed || searching_)
         return;

@@ -80,9 +80,11 @@ TEST_F(ControllerTest, CatalogChangesUpdateRemoveOrAppendRowsOfTheShownSelection
         list.rows.Add(Record(1, "/s/first.wav", c.shownClass, c.shownCategory), {}, 0, 0, 0, 0);
         list.rows.Add(Record(2, "/s/second.wav", c.shownClass, c.shownCategory), {}, 0, 0, 0, 0);
         if (c.listed == kListed)
-            list.rows.Add(Record(7, "/s/Test.wav", c.shownClass, c.shownCategory), {}, 0, 0, 0, 0);
+            list.rows.Add(Record(7, "/s/test.WAV", c.shownClass, c.shownCategory), {}, 0, 0, 0, 0);
+        // A file whose path differs in case only is another file: its row is left alone.
+        list.rows.Add(Record(8, "/s/Test.wav", c.shownClass, c.shownCategory), {}, 0, 0, 0, 0);
         const int before = list.rows.Count();
-        // The catalog gave the file a new id when it was stored again; its path differs in case.
+        // The catalog gave the file a new id when it was stored again.
         SoundFileObj changed = Record(9, "/s/test.WAV", c.cls, c.category, c.sub);
         changed.description = "changed";
         controller.ChangeQueue().Add(changed, {}, 0, 0, c.present ? 1 : 0, 0);
@@ -102,6 +104,8 @@ TEST_F(ControllerTest, CatalogChangesUpdateRemoveOrAppendRowsOfTheShownSelection
         case kUpdated:
             EXPECT_EQ(list.rows.Count(), before);
             EXPECT_EQ(list.rows.Entry(2).file.description, "changed");
+            EXPECT_EQ(list.rows.Entry(3).file.description, "");
+            EXPECT_EQ(list.rows.Entry(3).file.path, "/s/Test.wav");
             EXPECT_THAT(list.refreshes, ElementsAre(-1));
             break;
         case kAppended:
@@ -596,7 +600,11 @@ TEST_P(ControllerCatalogTest, ACategoryShowsItsFilesIgnoringCaseAndFollowsReFili
     EXPECT_EQ(list.marks[0], list.inserted[0] == b.path);
     EXPECT_THAT(list.refreshes, ElementsAre(-1));
     EXPECT_EQ(controller_->ShownClass(), 1);
+    // The stores before the click reach the list through the refill alone: their delivery
+    // afterwards adds no row twice.
+    QCoreApplication::processEvents();
     EXPECT_EQ(controller_->ChangeQueue().Count(), 0);
+    EXPECT_EQ(list.rows.Count(), 2);
 
     // Re-filed elsewhere the row goes; filed back it comes again, at the end.
     b.category = "Vehicles";

@@ -66,10 +66,6 @@ public:
         ++updateCalls;
         return real.UpdateCatalogFiles(records);
     }
-    void ApplyCatalogChanges() override {
-        ++applied;
-        real.ApplyCatalogChanges();
-    }
     void ShownCategory(int& cls, std::string& category, std::string& subCategory) const override {
         real.ShownCategory(cls, category, subCategory);
     }
@@ -92,7 +88,6 @@ public:
     int updateCalls = 0; // each is one change, all or nothing
     std::vector<std::string> busyTips;
     std::vector<std::string> statusTexts;
-    int applied = 0;
     int activations = 0;
     QWidget* presentation = nullptr;
 };

@@ -455,7 +455,6 @@ TEST_P(LocalFilesViewTest, RenameRefilesExactlyTheFilesOfTheNode) {
     EXPECT_EQ(controller_->ShownSubCategory(), "Dog");
     EXPECT_EQ(view_->SelectedItem(), Item(1, "Beasts", "Dog"));
     EXPECT_EQ(Sorted(factory_.list->Names()), (std::vector<std::string>{"a.wav", "b.wav"}));
-    EXPECT_EQ(host_->applied, 1);
     EXPECT_FALSE(view_->IsBusy());
 
     view_->RenameNode(Item(1, "Beasts", "Dog"), "Hound");
@@ -641,7 +640,6 @@ TEST_P(LocalFilesViewTest, DroppedRowsAreFiledOncePerFile) {
     EXPECT_EQ(Filed("d.wav"), "1/Birds/Owl");
     EXPECT_EQ(Filed("b.wav"), "1/Animals/Dog");
     EXPECT_EQ(host_->activations, 1);
-    EXPECT_EQ(host_->applied, 1);
     EXPECT_FALSE(view_->IsBusy());
     EXPECT_FALSE(view_->IsKeeping());
     // The items the rows left empty are gone once the drop is over.

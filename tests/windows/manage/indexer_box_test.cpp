@@ -74,7 +74,6 @@ TEST_P(IndexerBoxTest, RowsAreAddedChangedRemovedAndSkippedAsTheyAsk) {
     EXPECT_EQ(window_.buttonText, "Start Updating MyTambrel");
     EXPECT_EQ(window_.buttonIcon, IndexerBoxObj::kStartIcon);
     EXPECT_TRUE(window_.panesEnabled);
-    EXPECT_EQ(controller_.applied, 1);
 
     // Second run: one removed, one with changed metadata, two left alone.
     Row(2).keep = false;
@@ -94,7 +93,6 @@ TEST_P(IndexerBoxTest, RowsAreAddedChangedRemovedAndSkippedAsTheyAsk) {
         EXPECT_FALSE(Row(i).edited) << i;
     EXPECT_FALSE(box_->IsPending());
     EXPECT_EQ(window_.statusTexts.back(), "Update Completed");
-    EXPECT_EQ(controller_.applied, 2);
     EXPECT_TRUE(shown().empty());
 }
 

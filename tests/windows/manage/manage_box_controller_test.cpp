@@ -146,6 +146,7 @@ TEST_P(ControllerCatalogTest, AnImportOverCataloguedFilesStoresEveryChangedText)
             << "SUBCATEGORY Dogs\nDESCRIPTION new text of " << name << "\n\n";
     }
     tmi.close();
+    RunPostedEvents(); // the stores reach the windows before the import is chosen
 
     controller_->ShowManageWindow(nullptr);
     IndexerBoxObj* box = Box(*controller_);

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -135,6 +136,31 @@ protected:
         if (key != Qt::Key_unknown)
             QTest::keyClick(top->windowHandle(), key);
         QCoreApplication::processEvents();
+    }
+
+    // The selected rows of the list dragged onto a category of the tree, as a drop delivers
+    // them.
+    void DropSelectedRowsOn(ResultsListObj& list, const std::string& category) {
+        std::unique_ptr<QMimeData> data =
+            dynamic_cast<ResultsWnd*>(list.Window())->Tabular()->Strip()->BuildRowDrag();
+        QTreeWidgetItem* item = tree->FindItem(1, category, {});
+        ASSERT_NE(item, nullptr) << category;
+        tree->scrollToItem(item);
+        const QPoint at = tree->visualItemRect(item).center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(tree->viewport(), &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                        {});
+        QCoreApplication::sendEvent(tree->viewport(), &drop);
+        QCoreApplication::processEvents();
+    }
+    static std::map<std::string, std::string> Categories(ResultsListObj& list) {
+        std::map<std::string, std::string> categories;
+        for (int i = 0; i < list.Count(); ++i)
+            categories[list.Entry(i).file.path] = list.Entry(i).file.category;
+        return categories;
     }
 
     FakeUiSeams seams;
@@ -265,19 +291,7 @@ TEST_P(ListsFollowCatalog, SearchWindowsFollowARemovalAndARefilingMadeElsewhere)
 
     // The drag of bell_b.wav's selected row from the first window onto "Rain".
     SelectRowAndPress(LocalList(first), Path("bell_b.wav"), Qt::Key_unknown);
-    std::unique_ptr<QMimeData> data =
-        dynamic_cast<ResultsWnd*>(LocalList(first).Window())->Tabular()->Strip()->BuildRowDrag();
-    QTreeWidgetItem* rain = tree->FindItem(1, "Rain", {});
-    ASSERT_NE(rain, nullptr);
-    tree->scrollToItem(rain);
-    const QPoint at = tree->visualItemRect(rain).center();
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
-    QCoreApplication::sendEvent(tree->viewport(), &enter);
-    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
-    QCoreApplication::sendEvent(tree->viewport(), &move);
-    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
-    QCoreApplication::sendEvent(tree->viewport(), &drop);
-    QCoreApplication::processEvents();
+    DropSelectedRowsOn(LocalList(first), "Rain");
 
     SoundFileObj stored;
     ASSERT_TRUE(catalog->GetFileByPath(Path("bell_b.wav"), stored));
@@ -322,22 +336,84 @@ TEST_P(ListsFollowCatalog, ActingOnARowWhoseFileLeftTheCatalogSaysSo) {
     const std::string movedB = "/sounds/moved/bell_b.wav";
     ASSERT_TRUE(catalog->UpdateFile(record, &movedB));
     SelectRowAndPress(*factory.list, Path("bell_b.wav"), Qt::Key_unknown);
-    std::unique_ptr<QMimeData> data = wnd->Tabular()->Strip()->BuildRowDrag();
-    QTreeWidgetItem* rain = tree->FindItem(1, "Rain", {});
-    ASSERT_NE(rain, nullptr);
-    tree->scrollToItem(rain);
-    const QPoint at = tree->visualItemRect(rain).center();
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
-    QCoreApplication::sendEvent(tree->viewport(), &enter);
-    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
-    QCoreApplication::sendEvent(tree->viewport(), &move);
-    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
-    QCoreApplication::sendEvent(tree->viewport(), &drop);
-    QCoreApplication::processEvents();
+    DropSelectedRowsOn(*factory.list, "Rain");
     ASSERT_EQ(seams.boxes.size(), 3u);
     EXPECT_EQ(seams.boxes[2].text, Path("bell_b.wav") + "\n\nis no longer in MyTambrel.");
     ASSERT_TRUE(catalog->GetFileByPath(movedB, record));
     EXPECT_EQ(record.category, "Bells");
+    EXPECT_TRUE(catalogMessages.empty()) << catalogMessages.front();
+}
+
+// "Kick.wav" and "kick.wav" are two files and two entries: a change or a removal of one of
+// them leaves the other's rows in every list as they were.
+TEST_P(ListsFollowCatalog, FilesWhosePathsDifferInCaseOnlyAreTwoFilesInEveryList) {
+    Add("Kick.wav", "Bells");
+    Add("kick.wav", "Bells");
+    Add("rain.wav", "Rain");
+    Start();
+    Choose("Bells");
+    SearchBoxObj* box = Search("bell", false);
+    ASSERT_NE(box, nullptr);
+    const std::string upper = Path("Kick.wav");
+    const std::string lower = Path("kick.wav");
+    const std::string rain = Path("rain.wav");
+    ASSERT_EQ(Paths(*factory.list), (std::set<std::string>{upper, lower}));
+    ASSERT_EQ(Paths(LocalList(box)), (std::set<std::string>{upper, lower, rain}));
+
+    SelectRowAndPress(*factory.list, upper, Qt::Key_unknown);
+    DropSelectedRowsOn(*factory.list, "Rain");
+    QTRY_COMPARE(Categories(LocalList(box))[upper], std::string("Rain"));
+    EXPECT_EQ(Categories(LocalList(box)),
+              (std::map<std::string, std::string>{{upper, "Rain"}, {lower, "Bells"}, {rain, "Rain"}}));
+    EXPECT_EQ(Categories(*factory.list), (std::map<std::string, std::string>{{lower, "Bells"}}));
+
+    seams.boxAnswer = MessageAnswer::Yes;
+    SelectRowAndPress(LocalList(box), upper, Qt::Key_Delete);
+    EXPECT_FALSE(catalog->IsInCatalog(upper));
+    ASSERT_TRUE(catalog->IsInCatalog(lower));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Paths(LocalList(box)), (std::set<std::string>{lower, rain}));
+    EXPECT_EQ(Paths(*factory.list), std::set<std::string>{lower});
+    EXPECT_EQ(box->Pane()->PageCaption(SearchResultsPane::kLocalPage), "MyTambrel: 2 hits");
+    EXPECT_TRUE(catalogMessages.empty()) << catalogMessages.front();
+}
+
+// A change the catalog stored reaches every window by itself, also when a category is
+// clicked before it was delivered: the click's refill empties nothing that others wait for.
+TEST_P(ListsFollowCatalog, AStoredChangeReachesEveryWindowAlsoAcrossACategoryClick) {
+    Add("bell.wav", "Bells");
+    Add("rain.wav", "Rain");
+    Start();
+    Choose("Bells");
+    SearchBoxObj* box = Search("bell", false);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(Paths(LocalList(box)), (std::set<std::string>{Path("bell.wav"), Path("rain.wav")}));
+    const auto description = [&box, this](const std::string& name) {
+        ResultsListObj& list = LocalList(box);
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.Entry(i).file.path == Path(name))
+                return list.Entry(i).file.description;
+        return std::string("(not listed)");
+    };
+
+    // Stored as a Manage update stores a row, with no call to tell anyone.
+    SoundFileObj record;
+    ASSERT_TRUE(catalog->GetFileByPath(Path("bell.wav"), record));
+    record.description = "struck bell";
+    ASSERT_TRUE(controller->UpdateCatalogFile(record, nullptr));
+    Choose("Rain");
+    QTRY_COMPARE(description("bell.wav"), std::string("struck bell"));
+    EXPECT_EQ(description("rain.wav"), "bell ringing");
+    EXPECT_EQ(Paths(*factory.list), std::set<std::string>{Path("rain.wav")});
+
+    // Filed under the category shown, it joins the main list once.
+    ASSERT_TRUE(catalog->GetFileByPath(Path("bell.wav"), record));
+    record.category = "Rain";
+    ASSERT_TRUE(controller->UpdateCatalogFile(record, nullptr));
+    QTRY_COMPARE(factory.list->Count(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Paths(*factory.list), (std::set<std::string>{Path("bell.wav"), Path("rain.wav")}));
+    EXPECT_EQ(controller->ChangeQueue().Count(), 0);
     EXPECT_TRUE(catalogMessages.empty()) << catalogMessages.front();
 }
 

@@ -484,7 +484,6 @@ TEST_F(TabularResults, KeysSelectAllAndAskBeforeRemoving) {
     EXPECT_EQ(seams.boxes[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(seams.boxes[0].defaultButton, MessageAnswer::No);
     EXPECT_TRUE(tableServices.removed.empty());
-    EXPECT_EQ(tableServices.applied, 0);
     EXPECT_EQ(list->Count(), 3);
 }
 
@@ -510,7 +509,6 @@ TEST_F(TabularResults, RemovalLeavesRowsWhoseFileStaysOrThatTheControllerKeeps) 
     EXPECT_EQ(seams.boxes.size(), 1u); // the question
     EXPECT_EQ(list->Count(), 3);
     EXPECT_EQ(Table().rowCount(), 3);
-    EXPECT_EQ(tableServices.applied, 0);
 
     // Taken, both rows go.
     tableServices.refuse.clear();
@@ -523,13 +521,11 @@ TEST_F(TabularResults, RemovalLeavesRowsWhoseFileStaysOrThatTheControllerKeeps) 
     ASSERT_EQ(list->Count(), 1);
     EXPECT_EQ(list->Entry(0).file.fileId, 2);
     EXPECT_EQ(Table().rowCount(), 1);
-    EXPECT_EQ(tableServices.applied, 1);
     // The main window's list is kept in step by the controller, not here.
     tableServices.mainList = list.get();
     Select({0});
     Strip().RunCommand(kCmdRemove);
     EXPECT_EQ(list->Count(), 1);
-    EXPECT_EQ(tableServices.applied, 2);
 }
 
 // Accepts only the program's own payload, as the category tree and the Manage window do.

@@ -56,14 +56,12 @@ public:
                     return false;
         return true;
     }
-    void ApplyCatalogChanges() override { ++applied; }
     void ShowManageWindow(SoundFileListObj* list) override { managed = list; }
     bool ColorWaveforms() const override { return colored; }
     bool IsMainList(const ResultsListObj* list) const override { return list == mainList; }
 
     std::vector<int> removed;
     std::vector<int> refuse;
-    int applied = 0;
     SoundFileListObj* managed = nullptr;
     bool colored = true;
     const ResultsListObj* mainList = nullptr;
