@@ -232,9 +232,7 @@ TEST(WaveReadTest, DecodesWhatSoxWrites) {
         {"s32", "-e signed-integer -b 32", 1e-7f},
         {"float", "-e floating-point -b 32", 0},
         {"alaw", "-e a-law", 0},
-        // The table rule gives every mu-law value the other sign, and differs from sox's in
-        // magnitude by up to 4 steps.
-        {"ulaw", "-e mu-law", 512.0f / 32768},
+        {"ulaw", "-e mu-law", 0},
         {"ima", "-e ima-adpcm", 0},
         {"msadpcm", "-e ms-adpcm", 0},
     };
@@ -258,9 +256,8 @@ TEST(WaveReadTest, DecodesWhatSoxWrites) {
             ASSERT_EQ(samples.size(), expected.size());
             // ADPCM decodes its last block whole; the fact chunk gives the true length.
             EXPECT_EQ(open.reader->DataLength(), 7001 * channels * 4);
-            const float sign = std::string(e.name) == "ulaw" ? -1.0f : 1.0f;
             for (std::size_t i = 0; i < samples.size(); ++i) {
-                ASSERT_NEAR(samples[i], sign * expected[i], e.tolerance) << i;
+                ASSERT_NEAR(samples[i], expected[i], e.tolerance) << i;
             }
         }
     }
