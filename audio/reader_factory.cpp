@@ -51,9 +51,8 @@ bool FormHeader(std::istream& stream, const char* outer, const char* type1,
            (type2 != nullptr && std::memcmp(header + 8, type2, 4) == 0);
 }
 
-// Readers not built yet: their probes decline every file, so the probes after them still
-// run. Each pair is replaced by the content test and the constructor of its reader.
-// Creative Voice, 8SVX, MIDI and module files are known by their contents alone.
+// Creative Voice, 8SVX, MIDI and module files are known by their contents alone, whatever
+// their extension.
 bool AcceptsVoc(std::istream& stream, const char*) {
     char signature[20];
     return BytesAt(stream, 0, signature, 20) &&
