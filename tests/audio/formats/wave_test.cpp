@@ -489,6 +489,34 @@ TEST(WaveReadTest, FactCountsNoMoreThanTheDataHolds) {
     }
 }
 
+// PCM of a width that does not fill its bytes is stored in whole bytes and decoded so: its
+// length counts the samples the bytes hold, not bits the bytes would hold packed.
+TEST(WaveReadTest, PcmOfOddWidthsIsMeasuredByTheBytesItsSamplesTake) {
+    const Bytes extensible12 = Cat({Le(22, 2), Le(12, 2), Le(3, 4), Le(1, 4), Bytes(12)});
+    const struct {
+        const char* name;
+        Bytes fmt;
+        std::size_t dataBytes;
+        std::int64_t frames;
+    } cases[] = {
+        // Two seconds at 8000 Hz, which a 7-bit measure would make 2,286 ms.
+        {"7-bit mono", WaveFmt(1, 1, 8000, 7), 16000, 16000},
+        {"1-bit mono", WaveFmt(1, 1, 8000, 1), 100, 100},
+        {"12-bit stereo", WaveFmt(1, 2, 8000, 12), 400, 100},
+        {"20-bit mono", WaveFmt(1, 1, 8000, 20), 300, 100},
+        {"extensible, 12 bits in 12", WaveFmt(0xFFFE, 1, 8000, 12, extensible12), 400, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = RiffWave(
+            Cat({Chunk(kLe, "fmt ", c.fmt), Chunk(kLe, "data", Bytes(c.dataBytes, 0x40))}));
+        ReaderOver<WaveRead> open(file, static_cast<std::int64_t>(file.size()), false);
+        const std::int64_t samples = c.frames * open.reader->Channels();
+        EXPECT_EQ(open.reader->DataLength(), samples * 4);
+        EXPECT_EQ(static_cast<std::int64_t>(ReadAll(*open.reader).size()), samples);
+    }
+}
+
 // A list of thousands of distinct chunks, as damage or a hostile file can hold: the reader
 // keeps a bounded number of them, so that opening the file takes no longer than reading it,
 // and still keeps the metadata items and the sound that follow.
