@@ -35,8 +35,8 @@ void VocRead::Note(const std::string& text) const {
 
 void VocRead::NoteLength(const char* what, std::uint32_t length, std::uint32_t expected) const {
     if (length != expected) {
-        Note(std::string(what) + std::to_string(length) + "(should be " +
-             std::to_string(expected) + ")\n");
+        Note(std::string(what) + std::to_string(length) + "(should be " + std::to_string(expected) +
+             ")\n");
     }
 }
 
@@ -213,8 +213,7 @@ void VocRead::ReadBlock() {
         if (repeatDepth < 0) {
             Note("Improper VOC `End Repeat' block.\n");
         } else {
-            Note("End of VOC Repeat Block(" + std::to_string(repeatCounts[repeatDepth]) +
-                       ")\n");
+            Note("End of VOC Repeat Block(" + std::to_string(repeatCounts[repeatDepth]) + ")\n");
             if (repeatCounts[repeatDepth] > 0) {
                 --repeatCounts[repeatDepth];
                 stream.seekg(repeatPositions[repeatDepth]);

@@ -55,9 +55,15 @@ TEST(AudioFileFilters, EveryOfferedExtensionOpensItsFamilysFiles) {
     const Fixture layer2{"-r 48000 -c 1 -C 64 -t mp2", FileFormatMpeg};
     const Fixture layer3{"-r 44100 -c 2 -C 128 -t mp3", FileFormatMpeg};
     const std::map<std::string, std::vector<Fixture>> families = {
-        {".aif", {aiff, aifc}},      {".aiff", {aiff, aifc}},    {".aifc", {aiff, aifc}},
-        {".au", {au}},               {".snd", {au}},             {".wav", {wave}},
-        {".mp3", {layer3}},          {".mp2", {layer2, layer3}}, {".mpg", {layer2, layer3}},
+        {".aif", {aiff, aifc}},
+        {".aiff", {aiff, aifc}},
+        {".aifc", {aiff, aifc}},
+        {".au", {au}},
+        {".snd", {au}},
+        {".wav", {wave}},
+        {".mp3", {layer3}},
+        {".mp2", {layer2, layer3}},
+        {".mpg", {layer2, layer3}},
         {".mpeg", {layer2, layer3}},
     };
     const std::set<std::string> offered = OfferedExtensions();
@@ -68,8 +74,7 @@ TEST(AudioFileFilters, EveryOfferedExtensionOpensItsFamilysFiles) {
         const auto family = families.find(extension);
         ASSERT_NE(family, families.end()) << "no fixture for " << extension;
         for (const Fixture& fixture : family->second) {
-            const std::string path =
-                folder.Path("sound" + std::to_string(opened++) + extension);
+            const std::string path = folder.Path("sound" + std::to_string(opened++) + extension);
             SCOPED_TRACE(std::string(fixture.soxArguments) + " as " + extension);
             ASSERT_TRUE(RunSox(std::string("-n ") + fixture.soxArguments + " " + path +
                                " synth 0.3 sine 440"));

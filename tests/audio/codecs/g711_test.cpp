@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/byte_stages.h"

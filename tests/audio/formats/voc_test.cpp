@@ -186,7 +186,8 @@ TEST(VocRead, RepeatedBlocksReportOnce) {
         CUP_FileBuffer file(storage.data(), static_cast<int>(storage.size()));
         std::istringstream memory(std::string(bytes.begin(), bytes.end()));
         if (onDisk) {
-            ASSERT_TRUE(file.Open(folder.Path("loop.voc").c_str(), std::ios::in | std::ios::binary));
+            ASSERT_TRUE(
+                file.Open(folder.Path("loop.voc").c_str(), std::ios::in | std::ios::binary));
         }
         std::istream in(onDisk ? static_cast<std::streambuf*>(&file) : memory.rdbuf());
         testing::internal::CaptureStderr();
