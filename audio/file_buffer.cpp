@@ -1,6 +1,36 @@
 #include "audio/file_buffer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
+
+#include "audio/sound_error.h"
+
+namespace {
+
+// What a path that is not a regular file names, in the user's words.
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe (FIFO)";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "a special file";
+}
+
+// The kind comes first: a long path is what a cut text loses.
+std::string NotRegularFile(const char* path, mode_t mode) {
+    return SoundError(std::string("Not a file but ") + KindOf(mode) + ": ",
+                      std::string("'") + path + "'")
+        .message;
+}
+
+} // namespace
 
 CUP_FileBuffer::CUP_FileBuffer(char* buffer, int bufferSize)
     : buffer(buffer), bufferSize(bufferSize) {}
@@ -16,28 +46,58 @@ void CUP_FileBuffer::Close() {
     }
 }
 
+bool CUP_FileBuffer::OpenForReading(const char* path, bool binary) {
+    struct stat info {};
+    if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+        openError = NotRegularFile(path, info.st_mode);
+        return false;
+    }
+    const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        openError = NotRegularFile(path, info.st_mode);
+        ::close(descriptor);
+        return false;
+    }
+    // Reads of a regular file never wait anyway; the flag goes so that nothing downstream
+    // meets a non-blocking descriptor.
+    const int status = ::fcntl(descriptor, F_GETFL);
+    if (status != -1) {
+        ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK);
+    }
+    file = ::fdopen(descriptor, binary ? "rb" : "r");
+    if (file == nullptr) {
+        ::close(descriptor);
+        return false;
+    }
+    return true;
+}
+
 bool CUP_FileBuffer::Open(const char* path, std::ios_base::openmode flags) {
     Close();
+    openError.clear();
     if (path == nullptr) {
         return false;
     }
-    std::string mode;
     const bool in = (flags & std::ios_base::in) != 0;
     const bool out = (flags & std::ios_base::out) != 0;
-    if (in && out) {
-        mode = "r+";
-    } else if (in) {
-        mode = "r";
+    const bool binary = (flags & std::ios_base::binary) != 0;
+    if (in && !out) {
+        if (!OpenForReading(path, binary)) {
+            return false;
+        }
     } else if (out) {
-        mode = "w";
+        std::string mode = in ? "r+" : "w";
+        if (binary) {
+            mode += "b";
+        }
+        file = std::fopen(path, mode.c_str());
+        if (file == nullptr) {
+            return false;
+        }
     } else {
-        return false;
-    }
-    if ((flags & std::ios_base::binary) != 0) {
-        mode += "b";
-    }
-    file = std::fopen(path, mode.c_str());
-    if (file == nullptr) {
         return false;
     }
     if (buffer != nullptr && bufferSize > 0) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ios>
 #include <streambuf>
+#include <string>
 
 // A byte stream buffer over a C FILE stream, wrapped by an istream for the readers and an
 // ostream for the writers. It serves unformatted reads, writes, seeks and position queries.
@@ -15,8 +16,15 @@ public:
     ~CUP_FileBuffer() override;
 
     // Opens for reading (in) or writing (out), binary when asked; closes a file already open.
+    // Every sound file is read through here, so a path for reading must name a regular
+    // file: a FIFO, socket, device or folder is refused before it is opened (a FIFO would
+    // block open() until a writer came), and the open itself does not block, so that one put
+    // in its place meanwhile is refused too. OpenError() then says why.
     bool Open(const char* path, std::ios_base::openmode flags);
     bool IsOpen() const { return file != nullptr; }
+    // Why the last Open refused its path; empty when it opened, or failed for another reason
+    // (a missing or unreadable file), which the caller words itself.
+    const std::string& OpenError() const { return openError; }
 
 protected:
     int_type overflow(int_type c) override;
@@ -31,8 +39,10 @@ protected:
 
 private:
     void Close();
+    bool OpenForReading(const char* path, bool binary);
 
     char* buffer;
     int bufferSize;
     std::FILE* file = nullptr;
+    std::string openError;
 };

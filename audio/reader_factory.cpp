@@ -36,8 +36,10 @@ bool BytesAt(std::istream& stream, std::int64_t offset, char* bytes, int count) 
     return stream.gcount() == count;
 }
 
-bool ExtensionIs(const char* extension, const char* a, const char* b = nullptr) {
-    return EqualsNoCase(extension, a) || (b != nullptr && EqualsNoCase(extension, b));
+bool ExtensionIs(const char* extension, const char* a, const char* b = nullptr,
+                 const char* c = nullptr) {
+    return EqualsNoCase(extension, a) || (b != nullptr && EqualsNoCase(extension, b)) ||
+           (c != nullptr && EqualsNoCase(extension, c));
 }
 
 // RIFF-style header: four letters at 0, a size, four letters at 8.
@@ -51,9 +53,8 @@ bool FormHeader(std::istream& stream, const char* outer, const char* type1,
            (type2 != nullptr && std::memcmp(header + 8, type2, 4) == 0);
 }
 
-// Readers not built yet: their probes decline every file, so the probes after them still
-// run. Each pair is replaced by the content test and the constructor of its reader.
-// Creative Voice, 8SVX, MIDI and module files are known by their contents alone.
+// Creative Voice, 8SVX, MIDI and module files are known by their contents alone, whatever
+// their extension.
 bool AcceptsVoc(std::istream& stream, const char*) {
     char signature[20];
     return BytesAt(stream, 0, signature, 20) &&
@@ -102,7 +103,8 @@ std::unique_ptr<AudioAbstract> OpenWave(std::istream& stream, std::int64_t byteL
 }
 
 bool AcceptsAiff(std::istream& stream, const char* extension) {
-    return ExtensionIs(extension, ".aiff", ".aif") && FormHeader(stream, "FORM", "AIFF", "AIFC");
+    return ExtensionIs(extension, ".aiff", ".aif", ".aifc") &&
+           FormHeader(stream, "FORM", "AIFF", "AIFC");
 }
 std::unique_ptr<AudioAbstract> OpenAiff(std::istream& stream, std::int64_t byteLength, bool) {
     return std::make_unique<AiffRead>(stream, byteLength);
@@ -116,7 +118,7 @@ bool StartsWithId3(std::istream& stream) {
 bool AcceptsMpeg(std::istream& stream, const char* extension) {
     const bool mp3 = ExtensionIs(extension, ".mp3");
     if (!(extension == nullptr || *extension == '\0' || mp3 ||
-          ExtensionIs(extension, ".mp2", ".mpg"))) {
+          ExtensionIs(extension, ".mp2", ".mpg", ".mpeg"))) {
         return false;
     }
     if (StartsWithId3(stream)) {
@@ -128,7 +130,7 @@ bool AcceptsMpeg(std::istream& stream, const char* extension) {
     }
     const auto b0 = static_cast<unsigned char>(sync[0]);
     const auto b1 = static_cast<unsigned char>(sync[1]);
-    // A ".mp3" must be layer III; layer I and II streams go by ".mp2" or ".mpg".
+    // A ".mp3" must be layer III; layer I and II streams go by ".mp2", ".mpg" or ".mpeg".
     return b0 == 0xFF && (b1 & 0xE0) == 0xE0 && (!mp3 || (b1 & 0x06) == 0x02);
 }
 std::unique_ptr<AudioAbstract> OpenMpeg(std::istream& stream, std::int64_t byteLength, bool) {

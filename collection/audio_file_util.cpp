@@ -9,7 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <istream>
 #include <memory>
 
 #include "audio/audio_file_tags.h"
@@ -29,6 +29,8 @@ constexpr int kOctave = 12;
 // The header and tags are all a property read needs; a small buffer keeps folder listings
 // of thousands of files light.
 constexpr int kInfoBufferBytes = 512;
+// Analysis reads the whole file: large reads keep a compressed file's decoder fed.
+constexpr int kAnalysisBufferBytes = 65536;
 
 const char* const kSupportedExtensions[] = {".au",  ".snd", ".aifc", ".aiff", ".aif",
                                             ".wav", ".mp3", ".mp2",  ".mpeg"};
@@ -117,6 +119,10 @@ std::string AudioFileUtil::TempFileName(int format) {
     return name;
 }
 
+std::string AudioFileUtil::NoSoundText(const std::string& path) {
+    return "The file '" + path + "' holds no sound";
+}
+
 bool AudioFileUtil::ReadFileInfo(const std::string& path, SoundFileObj& file) {
     file.path = path;
     const std::int64_t size = GetFileSize(path);
@@ -125,7 +131,7 @@ bool AudioFileUtil::ReadFileInfo(const std::string& path, SoundFileObj& file) {
     CUP_FileBuffer buffer(storage.get(), kInfoBufferBytes);
     if (!buffer.Open(path.c_str(), std::ios_base::in | std::ios_base::binary)) {
         // A file that cannot be read must not look fine in a file list.
-        file.errorText = CouldNotRead(path);
+        file.errorText = buffer.OpenError().empty() ? CouldNotRead(path) : buffer.OpenError();
         return false;
     }
     std::istream stream(&buffer);
@@ -168,11 +174,13 @@ bool AudioFileUtil::AnalyzeFile(SoundFileObj& file, std::vector<SoundVariantObj>
     errorText.clear();
     const std::string extension = GetFileExtension(file.path);
     const std::int64_t size = GetFileSize(file.path);
-    std::ifstream stream(file.path, std::ios::binary);
-    if (!stream.is_open()) {
-        errorText = CouldNotRead(file.path);
+    std::unique_ptr<char[]> storage(new char[kAnalysisBufferBytes]);
+    CUP_FileBuffer buffer(storage.get(), kAnalysisBufferBytes);
+    if (!buffer.Open(file.path.c_str(), std::ios_base::in | std::ios_base::binary)) {
+        errorText = buffer.OpenError().empty() ? CouldNotRead(file.path) : buffer.OpenError();
         return false;
     }
+    std::istream stream(&buffer);
     CAP_AudioDecoder decoder(&stream, size, extension.c_str(), false);
     if (!decoder.ErrorText().empty()) {
         errorText = decoder.ErrorText();
@@ -195,7 +203,7 @@ bool AudioFileUtil::AnalyzeFile(SoundFileObj& file, std::vector<SoundVariantObj>
     CAP_SampleTrack* track = mixer.Track(mixer.TrackCount() - 1);
     if (track == nullptr || track->TotalFrames() == 0) {
         // Its summary would be empty, which the catalog cannot store.
-        errorText = "The file '" + file.path + "' holds no sound";
+        errorText = NoSoundText(file.path);
         return false;
     }
 

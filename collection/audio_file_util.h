@@ -32,6 +32,8 @@ public:
     // The record from the file's header and text tags, without decoding samples; the
     // record's error text says why when the result is false.
     static bool ReadFileInfo(const std::string& path, SoundFileObj& file);
+    // What is said of a file that decodes to no sound at all.
+    static std::string NoSoundText(const std::string& path);
     // Whether the catalog can hold the decoder's sound; the text of the last check failed.
     static bool CheckFormat(const CAP_AudioDecoder& decoder, std::string& errorText);
     static void FreeVariants(std::vector<SoundVariantObj>& variants) { variants.clear(); }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
 #include "audio/audio_abstract.h"
 #include "audio/codecs/pcm.h"
@@ -11,17 +10,18 @@ namespace {
 
 constexpr float k2Pow15 = 1.0f / 32768.0f;
 constexpr int kEncodeRun = 4096;
+constexpr int kMuLawBias = 0x84;
 
 using Table = std::array<float, 256>;
 
-// Mu-law by its own table rule, which stored files and signatures depend on: it puts byte
-// 0xFF at +4 rather than at zero.
+// The published G.711 mu-law: the stored byte is the complement of sign, segment and step,
+// and both 0xFF and 0x7F decode to zero.
 Table BuildMuLaw() {
     Table table{};
     for (int b = 0; b < 256; ++b) {
         const int u = ~b & 0xFF;
-        const int magnitude = (((u & 15) + 16) << (((u >> 4) & 7) + 3)) - 132;
-        table[b] = static_cast<float>((u & 0x80) != 0 ? magnitude : -magnitude) * k2Pow15;
+        const int magnitude = ((((u & 15) << 3) + kMuLawBias) << ((u >> 4) & 7)) - kMuLawBias;
+        table[b] = static_cast<float>((u & 0x80) != 0 ? -magnitude : magnitude) * k2Pow15;
     }
     return table;
 }
@@ -38,16 +38,6 @@ Table BuildALaw() {
     return table;
 }
 
-// floor(log2(v)) for v in 1..255.
-int HighestBit(int v) {
-    int e = -1;
-    while (v != 0) {
-        v >>= 1;
-        ++e;
-    }
-    return e;
-}
-
 } // namespace
 
 const float* MuLawTable() {
@@ -62,11 +52,23 @@ const float* ALawTable() {
 }
 
 std::uint8_t LinearToMuLaw(int sample) {
-    const int magnitude = std::abs(sample);
-    const int c = magnitude < 32636 ? magnitude + 132 : 32767;
-    const int e = HighestBit(c >> 7);
-    const int sign = sample >= 0 ? 0x80 : 0;
-    return static_cast<std::uint8_t>(~((e << 4) | ((c >> (e + 3)) & 15) | sign));
+    // The law works on 14 bits. The 16-bit value is rounded to them, not cut, as the
+    // files of other programs are: a cut would move every negative value a step down.
+    static constexpr int kSegmentEnd[8] = {0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF, 0x1FFF};
+    static constexpr int kClip = 8159;
+    int v = std::min(sample + 2, 32767) >> 2;
+    int mask = 0xFF;
+    if (v < 0) {
+        v = -v;
+        mask = 0x7F;
+    }
+    v = std::min(v, kClip) + (kMuLawBias >> 2);
+    for (int segment = 0; segment < 8; ++segment) {
+        if (v <= kSegmentEnd[segment]) {
+            return static_cast<std::uint8_t>(((segment << 4) | ((v >> (segment + 1)) & 15)) ^ mask);
+        }
+    }
+    return static_cast<std::uint8_t>(0x7F ^ mask);
 }
 
 std::uint8_t LinearToALaw(int sample) {

@@ -25,14 +25,20 @@ void Diagnostic(const std::string& text) {
     std::fputs(text.c_str(), stderr);
 }
 
-void WarnLength(const char* what, std::uint32_t length, std::uint32_t expected) {
-    if (length != expected) {
-        Diagnostic(std::string(what) + std::to_string(length) + "(should be " +
-                   std::to_string(expected) + ")\n");
+} // namespace
+
+void VocRead::Note(const std::string& text) const {
+    if (!replaying) {
+        Diagnostic(text);
     }
 }
 
-} // namespace
+void VocRead::NoteLength(const char* what, std::uint32_t length, std::uint32_t expected) const {
+    if (length != expected) {
+        Note(std::string(what) + std::to_string(length) + "(should be " + std::to_string(expected) +
+             ")\n");
+    }
+}
 
 VocRead::VocRead(std::istream& stream, std::int64_t byteLength)
     : stream(stream), byteLength(byteLength) {
@@ -121,6 +127,11 @@ void VocRead::ReadBlock() {
         blockType = 0;
         return;
     }
+    // A repeat reads its blocks again, up to 65,536 times at each of five levels: what a
+    // block has to say was said the first time it was read.
+    const std::int64_t start = static_cast<std::int64_t>(stream.tellg());
+    replaying = start >= 0 && start < readUpTo;
+    readUpTo = std::max(readUpTo, start + 1);
     const int type = stream.get();
     if (type == std::char_traits<char>::eof() || !stream) {
         blockType = 0;
@@ -158,7 +169,7 @@ void VocRead::ReadBlock() {
         }
         break;
     case 3: {
-        WarnLength("VOC Silence Block has length ", length, 3);
+        NoteLength("VOC Silence Block has length ", length, 3);
         const std::uint32_t silence = ReadIntLsb(stream, 2);
         const std::uint32_t timeConstant = ReadIntLsb(stream, 1);
         SkipBlockRest(length, 3);
@@ -168,10 +179,10 @@ void VocRead::ReadBlock() {
         break;
     }
     case 4: {
-        WarnLength("VOC Marker Block has length ", length, 2);
+        NoteLength("VOC Marker Block has length ", length, 2);
         const std::uint32_t marker = ReadIntLsb(stream, 2);
         SkipBlockRest(length, 2);
-        Diagnostic("VOC Marker: " + std::to_string(marker) + "\n");
+        Note("VOC Marker: " + std::to_string(marker) + "\n");
         break;
     }
     case 5: {
@@ -180,12 +191,12 @@ void VocRead::ReadBlock() {
         stream.read(text.data(), static_cast<std::streamsize>(text.size()));
         text.resize(std::strlen(text.c_str()));
         SkipBlockRest(length, kMaxCommentBytes);
-        Diagnostic("Comment: " + text + "\n");
+        Note("Comment: " + text + "\n");
         break;
     }
     case 6: {
-        WarnLength("VOC Repeat Loop Block has length ", length, 2);
-        Diagnostic("Start of VOC Repeat Block.\n");
+        NoteLength("VOC Repeat Loop Block has length ", length, 2);
+        Note("Start of VOC Repeat Block.\n");
         const std::uint32_t count = ReadIntLsb(stream, 2);
         SkipBlockRest(length, 2);
         if (repeatDepth + 1 >= kMaxRepeatDepth) {
@@ -197,13 +208,12 @@ void VocRead::ReadBlock() {
         break;
     }
     case 7:
-        WarnLength("VOC `End Repeat' block has length ", length, 0);
+        NoteLength("VOC `End Repeat' block has length ", length, 0);
         SkipBlockRest(length, 0);
         if (repeatDepth < 0) {
-            Diagnostic("Improper VOC `End Repeat' block.\n");
+            Note("Improper VOC `End Repeat' block.\n");
         } else {
-            Diagnostic("End of VOC Repeat Block(" + std::to_string(repeatCounts[repeatDepth]) +
-                       ")\n");
+            Note("End of VOC Repeat Block(" + std::to_string(repeatCounts[repeatDepth]) + ")\n");
             if (repeatCounts[repeatDepth] > 0) {
                 --repeatCounts[repeatDepth];
                 stream.seekg(repeatPositions[repeatDepth]);
@@ -213,7 +223,7 @@ void VocRead::ReadBlock() {
         }
         break;
     case 8: {
-        WarnLength("VOC Extension Block 8 has length ", length, 4);
+        NoteLength("VOC Extension Block 8 has length ", length, 4);
         const std::uint32_t timeConstant = ReadIntLsb(stream, 2);
         const int pack = static_cast<int>(ReadIntLsb(stream, 1));
         const int mode = static_cast<int>(ReadIntLsb(stream, 1));
@@ -233,7 +243,7 @@ void VocRead::ReadBlock() {
         break;
     }
     case 9: {
-        WarnLength("VOC Extension Block 9 has length ", length, 12);
+        NoteLength("VOC Extension Block 9 has length ", length, 12);
         const std::uint32_t rate = ReadIntLsb(stream, 4);
         const int sampleBits = static_cast<int>(ReadIntLsb(stream, 1));
         const int channelCount = static_cast<int>(ReadIntLsb(stream, 1));

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <string>
 
 #include "audio/audio_abstract.h"
 #include "audio/codecs/codec.h"
@@ -32,6 +33,9 @@ private:
     void SkipBlockRest(std::int64_t length, std::int64_t fieldBytes);
     void CreateDecoder();
     void SetRateIfUnset(std::int64_t rate);
+    // Diagnostics of the block being read, written the first time it is read only.
+    void Note(const std::string& text) const;
+    void NoteLength(const char* what, std::uint32_t length, std::uint32_t expected) const;
 
     std::istream& stream;
     std::int64_t byteLength;
@@ -48,6 +52,10 @@ private:
     // Silence met before the first sound block, played before it.
     std::int64_t leadingSilence = 0;
     int blocksWithoutSound = 0;
+    // The stream position past the start of the furthest block read, and whether the block
+    // being read lies before it (a repeat is playing it again).
+    std::int64_t readUpTo = 0;
+    bool replaying = false;
     // Samples produced so far; repeats could otherwise play for days.
     std::int64_t produced = 0;
     std::unique_ptr<AbstractDecompressor> decompressor;

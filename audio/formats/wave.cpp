@@ -216,7 +216,12 @@ void WaveRead::ComputeDataLength() {
     const bool floats = tag == 3 || (tag == 0xFFFE && Fmt32(24) == 3);
     // G.711 and float data are read at their one width whatever the field says: a field of 0
     // must not leave a damaged fact chunk the only measure of the sound.
-    const int bits = tag == 6 || tag == 7 ? 8 : floats ? 32 : static_cast<int>(Fmt16(14));
+    int bits = tag == 6 || tag == 7 ? 8 : floats ? 32 : static_cast<int>(Fmt16(14));
+    // PCM samples fill whole bytes (a 7-bit sample takes one, a 12-bit one two), and are
+    // decoded that way: the length must count them the same.
+    if (tag == 1 || (tag == 0xFFFE && Fmt32(24) == 1)) {
+        bits = (bits + 7) / 8 * 8;
+    }
     const std::int64_t byFact = std::int64_t{Fmt16(2)} * factSamples * 4;
     // The sound cannot reach past the end of the file.
     std::int64_t size = dataSize;

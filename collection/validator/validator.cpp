@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
+#include <istream>
 #include <memory>
+#include <vector>
 
 #include "audio/engine/audio_decoder.h"
 #include "audio/engine/sample_mixer.h"
+#include "audio/file_buffer.h"
 #include "audio/general_helpers.h"
 #include "audio/sound_signature.h"
 #include "collection/audio_file_util.h"
@@ -44,13 +46,18 @@ struct DecodedCopy {
     std::string errorText;
 };
 
+// The whole file is decoded: large reads keep a compressed file's decoder fed.
+constexpr int kDecodeBufferBytes = 65536;
+
 bool DecodeInto(const std::string& path, std::int64_t size, const std::string& extension,
                 const SoundFileObj& record, DecodedCopy& out) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream.is_open()) {
-        out.errorText = "Could not open file";
+    std::vector<char> storage(kDecodeBufferBytes);
+    CUP_FileBuffer buffer(storage.data(), kDecodeBufferBytes);
+    if (!buffer.Open(path.c_str(), std::ios::in | std::ios::binary)) {
+        out.errorText = buffer.OpenError().empty() ? "Could not open file" : buffer.OpenError();
         return false;
     }
+    std::istream stream(&buffer);
     CAP_AudioDecoder decoder(&stream, size, extension.c_str(), false);
     if (!decoder.ErrorText().empty()) {
         out.errorText = decoder.ErrorText();

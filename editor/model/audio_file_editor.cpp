@@ -89,7 +89,8 @@ bool EP_AudioFileEditor::Open(const std::string& filePath) {
     const std::string extension = GetFileExtension(filePath);
     const std::int64_t size = GetFileSize(filePath);
     if (!fileBuffer->Open(filePath.c_str(), std::ios::in | std::ios::binary)) {
-        errorText = "Could not open file";
+        errorText =
+            fileBuffer->OpenError().empty() ? "Could not open file" : fileBuffer->OpenError();
         return false;
     }
     decoder = std::make_unique<CAP_AudioDecoder>(inputStream.get(), size, extension.c_str(), true);

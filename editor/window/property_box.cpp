@@ -160,6 +160,15 @@ bool PropertyBoxObj::AttachEditor(int shift) {
     if (!app.Attach(host, std::max(size.width(), 1), std::max(size.height(), 1), false,
                     HalftonesToRatio(shift), &PropertyBoxObj::OnProgress, this))
         return false;
+    // A file whose header promises sound that none of its data gives (an MPEG file whose
+    // frames are all broken) is told as Manage tells it, not shown as an empty sound. One
+    // that promises none (an empty WAVE) opens empty, to be recorded or pasted into.
+    const CAP_SampleTrack* track = app.ShownTrack();
+    if (app.decoder != nullptr && app.decoder->duration > 0.0 &&
+        (track == nullptr || track->TotalFrames() == 0)) {
+        app.errorText = AudioFileUtil::NoSoundText(app.path);
+        return false;
+    }
     frame->View()->SetUpControls();
     return true;
 }

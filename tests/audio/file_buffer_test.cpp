@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -70,8 +80,77 @@ TEST_F(FileBufferTest, MissingFileDoesNotOpen) {
     CUP_FileBuffer buffer(storage.data(), static_cast<int>(storage.size()));
     EXPECT_FALSE(buffer.Open(Path("missing.wav").c_str(), std::ios::in | std::ios::binary));
     EXPECT_FALSE(buffer.IsOpen());
+    // The caller words a missing file itself.
+    EXPECT_EQ(buffer.OpenError(), "");
     std::istream in(&buffer);
     EXPECT_EQ(in.get(), std::char_traits<char>::eof());
+}
+
+// A socket bound at the path for as long as the object lives.
+class BoundSocket {
+public:
+    explicit BoundSocket(const std::string& path) : descriptor(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        bound = descriptor >= 0 &&
+                ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~BoundSocket() {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    bool bound = false;
+
+private:
+    int descriptor;
+};
+
+// A path that is not a regular file is refused, with its kind, and never blocks the caller:
+// an open that has not come back within seconds is released by a writer and fails the test.
+TEST_F(FileBufferTest, PathsThatAreNotRegularFilesAreRefusedWithoutBlocking) {
+    ASSERT_EQ(::mkfifo(Path("y.wav").c_str(), 0600), 0);
+    BoundSocket socket(Path("s.au"));
+    ASSERT_TRUE(socket.bound);
+    std::filesystem::create_directory(Path("d.aiff"));
+    std::filesystem::create_symlink(Path("y.wav"), Path("link.mp3"));
+    std::ofstream(Path("plain.wav")) << "RIFF";
+    const struct {
+        std::string path;
+        std::string error; // empty: opens
+    } cases[] = {
+        {Path("y.wav"), "Not a file but a named pipe (FIFO): '" + Path("y.wav") + "'"},
+        {Path("link.mp3"), "Not a file but a named pipe (FIFO): '" + Path("link.mp3") + "'"},
+        {Path("s.au"), "Not a file but a socket: '" + Path("s.au") + "'"},
+        {"/dev/null", "Not a file but a device: '/dev/null'"},
+        {Path("d.aiff"), "Not a file but a folder: '" + Path("d.aiff") + "'"},
+        {Path("plain.wav"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CUP_FileBuffer buffer(storage.data(), static_cast<int>(storage.size()));
+        auto opened = std::async(std::launch::async, [&] {
+            return buffer.Open(c.path.c_str(), std::ios::in | std::ios::binary);
+        });
+        if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            const int writer = ::open(Path("y.wav").c_str(), O_WRONLY | O_NONBLOCK);
+            opened.wait();
+            if (writer >= 0)
+                ::close(writer);
+            ADD_FAILURE() << "the open blocked";
+            continue;
+        }
+        EXPECT_EQ(opened.get(), c.error.empty());
+        EXPECT_EQ(buffer.IsOpen(), c.error.empty());
+        EXPECT_EQ(buffer.OpenError(), c.error);
+    }
+    // The same buffer opens a file after refusing a path, and forgets the refusal.
+    CUP_FileBuffer buffer(storage.data(), static_cast<int>(storage.size()));
+    EXPECT_FALSE(buffer.Open(Path("d.aiff").c_str(), std::ios::in | std::ios::binary));
+    EXPECT_TRUE(buffer.Open(Path("plain.wav").c_str(), std::ios::in | std::ios::binary));
+    EXPECT_EQ(buffer.OpenError(), "");
+    std::istream in(&buffer);
+    EXPECT_EQ(in.get(), 'R');
 }
 
 TEST_F(FileBufferTest, FailedSeekReportsFailure) {

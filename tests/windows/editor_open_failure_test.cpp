@@ -2,6 +2,7 @@
 // controller's OpenFile (the Manage window's double click, a file handed to the program): the
 // user reads one message box, and no editor window is left behind.
 #include <QCoreApplication>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "editor/window/property_box.h"
 #include "tests/app/fake_ui_seams.h"
 #include "tests/app/indexer_stand_ins.h"
+#include "tests/support/sox_files.h"
 #include "tests/windows/real_editors_factory.h"
 #include "windows/results/results_list.h"
 
@@ -114,6 +116,31 @@ TEST_P(EditorOpenFailure, ADamagedCataloguedFileIsToldInOneBoxWithTheReadersReas
     EXPECT_NE(text.find(":\nCould not decode"), std::string::npos) << text;
     EXPECT_TRUE(controller_->EditorBoxes().empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// An MPEG file whose frames are all broken decodes to nothing: the editor says so in the
+// words Manage uses for it, and leaves no empty editor behind.
+TEST_P(EditorOpenFailure, AFileThatHoldsNoSoundIsToldAsManageTellsIt) {
+    const std::string path = folder_.Path("broken.mp3");
+    ASSERT_TRUE(RunSox("-n -r 44100 -c 1 -C 64 " + path + " synth 1 sine 440"));
+    std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    // The first frame's header stays, so the file is still known as MPEG; no frame after it
+    // can be found or decoded.
+    std::fill(bytes.begin() + 4, bytes.end(), 0x55);
+    WriteFileBytes(path, bytes);
+    SoundFileObj analysed;
+    analysed.path = path;
+    std::vector<SoundVariantObj> variants;
+    std::string manageSays;
+    ASSERT_FALSE(AudioFileUtil::AnalyzeFile(analysed, variants, 0, manageSays, nullptr, nullptr));
+    ASSERT_EQ(manageSays, AudioFileUtil::NoSoundText(path));
+
+    FakeUiSeams seams;
+    EXPECT_FALSE(controller_->OpenFile(path));
+    ASSERT_EQ(seams.boxes.size(), 1u);
+    EXPECT_NE(seams.boxes[0].text.find(manageSays), std::string::npos) << seams.boxes[0].text;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(controller_->EditorBoxes().empty());
 }
 
 INSTANTIATE_ON_SQLITE(EditorOpenFailure);

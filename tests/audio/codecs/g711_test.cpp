@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/byte_stages.h"
@@ -16,13 +17,15 @@ int Decoded(const float* table, int byte) {
     return static_cast<int>(table[byte] * 32768.0f);
 }
 
-TEST(G711Test, TablesFollowTheirRules) {
+TEST(G711Test, TablesFollowThePublishedLaws) {
     const float* mu = MuLawTable();
     const float* a = ALawTable();
-    EXPECT_EQ(Decoded(mu, 0xFF), 4); // the mu-law rule's own value for this byte
-    EXPECT_EQ(Decoded(mu, 0x7F), -4);
-    EXPECT_EQ(Decoded(mu, 0x00), 31612);
-    EXPECT_EQ(Decoded(mu, 0x80), -31612);
+    EXPECT_EQ(Decoded(mu, 0xFF), 0);
+    EXPECT_EQ(Decoded(mu, 0x7F), 0);
+    EXPECT_EQ(Decoded(mu, 0x00), -32124);
+    EXPECT_EQ(Decoded(mu, 0x80), 32124);
+    EXPECT_EQ(Decoded(mu, 0xFE), 8);
+    EXPECT_EQ(Decoded(mu, 0x7E), -8);
     EXPECT_EQ(Decoded(a, 0xD5), 8);
     EXPECT_EQ(Decoded(a, 0x55), -8);
     EXPECT_EQ(Decoded(a, 0xAA), 32256);
@@ -33,13 +36,11 @@ TEST(G711Test, EncodersInvertTheirTables) {
     for (int b = 0; b < 256; ++b) {
         SCOPED_TRACE(b);
         EXPECT_EQ(LinearToALaw(Decoded(ALawTable(), b)), b);
-        // The two mu-law bytes with a negative magnitude (-4) have no preimage.
-        if ((b & 0x7F) != 0x7F) {
-            EXPECT_EQ(LinearToMuLaw(Decoded(MuLawTable(), b)), b);
-        }
+        // Mu-law has two zeros; a zero is written as the positive one.
+        EXPECT_EQ(LinearToMuLaw(Decoded(MuLawTable(), b)), b == 0x7F ? 0xFF : b);
     }
-    EXPECT_EQ(LinearToMuLaw(32767), 0x00);
-    EXPECT_EQ(LinearToMuLaw(-32768), 0x80);
+    EXPECT_EQ(LinearToMuLaw(32767), 0x80);
+    EXPECT_EQ(LinearToMuLaw(-32768), 0x00);
     EXPECT_EQ(LinearToALaw(32767), 0xAA);
     EXPECT_EQ(LinearToALaw(-32768), 0x2A);
     // Every 16-bit value comes back within its quantisation step and with its sign.
@@ -47,34 +48,61 @@ TEST(G711Test, EncodersInvertTheirTables) {
         const int mu = Decoded(MuLawTable(), LinearToMuLaw(s));
         const int a = Decoded(ALawTable(), LinearToALaw(s));
         const int step = std::abs(s) / 16 + 16;
-        ASSERT_LE(std::abs(mu - s), step + (std::abs(s) >= 32636 ? 4096 : 0)) << s;
+        ASSERT_LE(std::abs(mu - s), step) << s;
         ASSERT_LE(std::abs(a - s), step + (std::abs(s) >= 32256 ? 512 : 0)) << s;
+        ASSERT_TRUE(mu == 0 || (mu > 0) == (s > 0)) << s;
     }
 }
 
-TEST(G711Test, ALawDecodingMatchesSox) {
+// Files of either law are exchanged with every other program: our decoding of each byte
+// must be sox's, bit for bit.
+TEST(G711Test, BothLawsDecodeEveryByteAsSoxDoes) {
+    TempFolder folder;
+    std::vector<std::uint8_t> everyByte(256);
+    for (int b = 0; b < 256; ++b) {
+        everyByte[b] = static_cast<std::uint8_t>(b);
+    }
+    WriteFileBytes(folder.Path("bytes.raw"), everyByte);
+    const std::pair<const char*, const float*> laws[] = {{"mu-law", MuLawTable()},
+                                                         {"a-law", ALawTable()}};
+    for (const auto& [soxName, table] : laws) {
+        SCOPED_TRACE(soxName);
+        ASSERT_TRUE(RunSox("-t raw -r 8000 -c 1 -e " + std::string(soxName) + " " +
+                           folder.Path("bytes.raw") + " -t raw -e signed-integer -b 16 " +
+                           folder.Path("out.raw")));
+        const auto expected = Int16Samples(ReadFileBytes(folder.Path("out.raw")));
+        ASSERT_EQ(expected.size(), 256u);
+        ByteSource source(everyByte, 100);
+        G711Decompressor decoder(&source, table);
+        std::vector<float> decoded(256);
+        ASSERT_EQ(decoder.GetSamples(decoded.data(), 256), 256);
+        for (int b = 0; b < 256; ++b) {
+            EXPECT_EQ(static_cast<int>(decoded[b] * 32768.0f), expected[b]) << "byte " << b;
+        }
+    }
+}
+
+// A mu-law file we write must hold the bytes another program writes for the same sound.
+TEST(G711Test, MuLawEncodesEvery16BitValueAsSoxDoes) {
     TempFolder folder;
     std::vector<std::int16_t> ramp;
-    for (int s = -32768; s <= 32767; s += 3) {
+    std::vector<float> floats;
+    for (int s = -32768; s <= 32767; ++s) {
         ramp.push_back(static_cast<std::int16_t>(s));
+        floats.push_back(static_cast<float>(s) / 32768.0f);
     }
-    WriteFileBytes(folder.Path("in.raw"), Int16Bytes(ramp));
-    ASSERT_TRUE(RunSox("-t raw -r 8000 -e signed-integer -b 16 -c 1 " + folder.Path("in.raw") +
-                       " -e a-law " + folder.Path("alaw.wav")));
-    ASSERT_TRUE(RunSox(folder.Path("alaw.wav") + " -t raw -e signed-integer -b 16 " +
-                       folder.Path("out.raw")));
-    const auto data = RiffChunkBody(ReadFileBytes(folder.Path("alaw.wav")), "data");
-    const auto expected = Int16Samples(ReadFileBytes(folder.Path("out.raw")));
-    ASSERT_EQ(data.size(), ramp.size());
+    WriteFileBytes(folder.Path("ramp.raw"), Int16Bytes(ramp));
+    ASSERT_TRUE(RunSox("-t raw -r 8000 -c 1 -e signed-integer -b 16 " + folder.Path("ramp.raw") +
+                       " -t raw -e mu-law " + folder.Path("enc.raw")));
+    const auto expected = ReadFileBytes(folder.Path("enc.raw"));
     ASSERT_EQ(expected.size(), ramp.size());
-
-    ByteSource source(data, 1000);
-    DecompressG711ALaw decoder(&source);
-    std::vector<float> output(data.size());
-    ASSERT_EQ(decoder.GetSamples(output.data(), static_cast<int>(output.size())),
-              static_cast<int>(output.size()));
-    for (std::size_t i = 0; i < output.size(); ++i) {
-        ASSERT_EQ(static_cast<int>(output[i] * 32768.0f), expected[i]) << i;
+    ByteSink sink;
+    CompressG711MuLaw encoder(&sink);
+    ASSERT_EQ(encoder.PutSamples(floats.data(), static_cast<int>(floats.size())),
+              static_cast<int>(floats.size()));
+    ASSERT_EQ(sink.bytes.size(), expected.size());
+    for (std::size_t i = 0; i < ramp.size(); ++i) {
+        ASSERT_EQ(sink.bytes[i], expected[i]) << "value " << ramp[i];
     }
 }
 

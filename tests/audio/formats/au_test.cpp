@@ -165,12 +165,8 @@ TEST(AuReadTest, DecodesWhatSoxWrites) {
             const std::vector<float> samples = ReadAll(*open.reader, 500);
             ASSERT_EQ(samples.size(), expected.size());
             EXPECT_EQ(open.reader->Channels(), channels);
-            const bool muLaw = std::string(arguments) == "-e mu-law";
-            // The mu-law table rule gives every value the other sign, and up to 4 steps more.
-            const float sign = muLaw ? -1.0f : 1.0f;
-            const float tolerance = muLaw ? 512.0f / 32768 : 0;
             for (std::size_t i = 0; i < samples.size(); ++i) {
-                ASSERT_NEAR(samples[i], sign * expected[i], tolerance) << i;
+                ASSERT_EQ(samples[i], expected[i]) << i;
             }
         }
     }

@@ -165,6 +165,42 @@ TEST(VocRead, RepeatBlockPlaysItsContentsCountPlusOneTimes) {
     testing::internal::GetCapturedStderr();
 }
 
+// A repeat reads its blocks again on every pass; what they report is written the first
+// time only, not 65,536 times a read.
+TEST(VocRead, RepeatedBlocksReportOnce) {
+    const auto bytes = VocFileBuilder()
+                           .Sound(156, {})
+                           .RepeatStart(0xFFFF)
+                           .Marker(5)
+                           .Continued({1})
+                           .RepeatEnd()
+                           .Marker(6)
+                           .Continued({2})
+                           .Terminator()
+                           .Bytes();
+    TempFolder folder;
+    WriteFileBytes(folder.Path("loop.voc"), bytes);
+    for (bool onDisk : {false, true}) {
+        SCOPED_TRACE(onDisk ? "file" : "memory");
+        std::vector<char> storage(4096);
+        CUP_FileBuffer file(storage.data(), static_cast<int>(storage.size()));
+        std::istringstream memory(std::string(bytes.begin(), bytes.end()));
+        if (onDisk) {
+            ASSERT_TRUE(
+                file.Open(folder.Path("loop.voc").c_str(), std::ios::in | std::ios::binary));
+        }
+        std::istream in(onDisk ? static_cast<std::streambuf*>(&file) : memory.rdbuf());
+        testing::internal::CaptureStderr();
+        VocRead reader(in, static_cast<std::int64_t>(bytes.size()));
+        const std::vector<float> samples = ReadAllSamples(reader);
+        const std::string diagnostics = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(samples.size(), 65537u);
+        EXPECT_EQ(samples.back(), Unsigned8(2));
+        EXPECT_EQ(diagnostics, "Start of VOC Repeat Block.\nVOC Marker: 5\n"
+                               "End of VOC Repeat Block(65535)\nVOC Marker: 6\n");
+    }
+}
+
 TEST(VocRead, LongHeaderIsSkippedAndTextBlocksOnlyReport) {
     const auto bytes =
         VocFileBuilder(32).Text("made by hand").Sound(156, {1, 2}).Terminator().Bytes();

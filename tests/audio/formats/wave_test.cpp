@@ -232,9 +232,7 @@ TEST(WaveReadTest, DecodesWhatSoxWrites) {
         {"s32", "-e signed-integer -b 32", 1e-7f},
         {"float", "-e floating-point -b 32", 0},
         {"alaw", "-e a-law", 0},
-        // The table rule gives every mu-law value the other sign, and differs from sox's in
-        // magnitude by up to 4 steps.
-        {"ulaw", "-e mu-law", 512.0f / 32768},
+        {"ulaw", "-e mu-law", 0},
         {"ima", "-e ima-adpcm", 0},
         {"msadpcm", "-e ms-adpcm", 0},
     };
@@ -258,9 +256,8 @@ TEST(WaveReadTest, DecodesWhatSoxWrites) {
             ASSERT_EQ(samples.size(), expected.size());
             // ADPCM decodes its last block whole; the fact chunk gives the true length.
             EXPECT_EQ(open.reader->DataLength(), 7001 * channels * 4);
-            const float sign = std::string(e.name) == "ulaw" ? -1.0f : 1.0f;
             for (std::size_t i = 0; i < samples.size(); ++i) {
-                ASSERT_NEAR(samples[i], sign * expected[i], e.tolerance) << i;
+                ASSERT_NEAR(samples[i], expected[i], e.tolerance) << i;
             }
         }
     }
@@ -489,6 +486,34 @@ TEST(WaveReadTest, FactCountsNoMoreThanTheDataHolds) {
             // All of the listed length is there to be read.
             EXPECT_GE(static_cast<std::int64_t>(ReadAll(*open.reader).size()) * 4, c.dataLength);
         }
+    }
+}
+
+// PCM of a width that does not fill its bytes is stored in whole bytes and decoded so: its
+// length counts the samples the bytes hold, not bits the bytes would hold packed.
+TEST(WaveReadTest, PcmOfOddWidthsIsMeasuredByTheBytesItsSamplesTake) {
+    const Bytes extensible12 = Cat({Le(22, 2), Le(12, 2), Le(3, 4), Le(1, 4), Bytes(12)});
+    const struct {
+        const char* name;
+        Bytes fmt;
+        std::size_t dataBytes;
+        std::int64_t frames;
+    } cases[] = {
+        // Two seconds at 8000 Hz, which a 7-bit measure would make 2,286 ms.
+        {"7-bit mono", WaveFmt(1, 1, 8000, 7), 16000, 16000},
+        {"1-bit mono", WaveFmt(1, 1, 8000, 1), 100, 100},
+        {"12-bit stereo", WaveFmt(1, 2, 8000, 12), 400, 100},
+        {"20-bit mono", WaveFmt(1, 1, 8000, 20), 300, 100},
+        {"extensible, 12 bits in 12", WaveFmt(0xFFFE, 1, 8000, 12, extensible12), 400, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = RiffWave(
+            Cat({Chunk(kLe, "fmt ", c.fmt), Chunk(kLe, "data", Bytes(c.dataBytes, 0x40))}));
+        ReaderOver<WaveRead> open(file, static_cast<std::int64_t>(file.size()), false);
+        const std::int64_t samples = c.frames * open.reader->Channels();
+        EXPECT_EQ(open.reader->DataLength(), samples * 4);
+        EXPECT_EQ(static_cast<std::int64_t>(ReadAll(*open.reader).size()), samples);
     }
 }
 
