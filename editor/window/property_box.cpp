@@ -44,6 +44,12 @@ bool SameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// As the validator sees it: a path whose status cannot be read holds no file.
+bool PathExists(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0;
+}
+
 int OpenEditorWindows() {
     int count = 0;
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -779,13 +785,22 @@ void PropertyBoxObj::CatalogChanged(const SoundFileListObj& changes) {
     if (frame == nullptr || remote || openMode == kNewFile || record.path.empty())
         return;
     const SoundFileListEntry* last = nullptr;
+    // Where the file is now: an entry moved with the file (the validator found it under
+    // another path) takes the window along, so that later changes are read at the new path.
+    // An entry moved away from a file that is still here no longer describes this file.
+    std::string path = record.path;
     for (int i = 0; i < changes.Count(); ++i) {
         const SoundFileListEntry& entry = changes.Entry(i);
-        if (entry.file.path == record.path || entry.formerPath == record.path)
-            last = &entry;
+        if (entry.file.path != path && entry.formerPath != path)
+            continue;
+        last = &entry;
+        if (entry.value1 != 0 && entry.formerPath == path && !PathExists(path))
+            path = entry.file.path;
     }
     if (last == nullptr)
         return;
+    if (path != record.path)
+        FollowMove(path);
     if (last->value1 == 0 || last->file.path != record.path) {
         // Removed, or moved to where the file was found again: this path has no entry now.
         inCollection = false;
@@ -798,6 +813,15 @@ void PropertyBoxObj::CatalogChanged(const SoundFileListObj& changes) {
     }
     FollowEntry(last->file, !storing_);
     UpdateTitle();
+}
+
+void PropertyBoxObj::FollowMove(const std::string& path) {
+    if (storedSoundsPath_ == record.path)
+        storedSoundsPath_ = path;
+    record.path = path;
+    // The samples are in memory; a save that copies the file unchanged copies it from here.
+    app.path = path;
+    frame->View()->SetFileName(path);
 }
 
 void PropertyBoxObj::FollowEntry(const SoundFileObj& stored, bool keepEdits) {

@@ -125,6 +125,8 @@ private:
     // samples shown are the catalogued ones stays as it was: the entry may be of an older
     // version of the file, or of a newer one.
     void FollowEntry(const SoundFileObj& stored, bool keepEdits);
+    // The file was moved on disk and its entry with it: the window and its saves go with them.
+    void FollowMove(const std::string& path);
     // Notes the fields as just filled: what reads otherwise later is the user's edit.
     void RememberShownFields();
 
