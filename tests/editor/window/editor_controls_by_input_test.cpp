@@ -20,6 +20,8 @@
 
 #include "app/controls/icon_button.h"
 #include "editor/dialogs/mix_dlg.h"
+#include "editor/toolkit/host_window.h"
+#include "editor/widgets/axis_bar.h"
 #include "tests/editor/window/editor_window_fixture.h"
 
 namespace {
@@ -528,6 +530,40 @@ TEST_P(EditorControlsByInput, ATypedPitchLeftWithoutEnterShowsThePitchThatPlays)
         EXPECT_EQ(box->app.mixer->Pitch(), 5.0);
         EXPECT_EQ(edit->text().toStdString(), "5");
         EXPECT_EQ(slider->value(), 5);
+    }
+}
+
+// The ruler under the waveform shows the length of the sound as it plays at the typed pitch,
+// and a click above one of its marks puts the cursor at the time the mark shows.
+TEST_P(EditorControlsByInput, TheRulerShowsTheTimesOfTheShiftedSound) {
+    Open(Sox("tone22.wav", "-r 22050 -c 1 -b 16", "synth 2.75 sine 440"));
+    ShowActive();
+    auto* edit = qobject_cast<QLineEdit*>(View().Control(1138));
+    auto* cursor = qobject_cast<QLineEdit*>(View().Control(1403));
+    ASSERT_TRUE(edit != nullptr && cursor != nullptr);
+    const CGP_MultiTrackDisplayAxis* ruler = box->app.display->timeAxis;
+    for (const auto& [typed, length] : {std::pair{"12", 1.375}, std::pair{"-12", 5.5}}) {
+        SCOPED_TRACE(typed);
+        ClickCentre(edit);
+        Press(&Frame(), Qt::Key_A, Qt::ControlModifier);
+        for (const char* ch = typed; *ch != 0; ++ch)
+            QTest::keyClick(Window(), *ch);
+        Press(&Frame(), Qt::Key_Return);
+        ASSERT_NEAR(box->app.GetDuration(), length, 1e-3);
+        EXPECT_NEAR(ruler->rangeEnd, length, 1e-3);
+        EXPECT_EQ(ruler->width, box->app.waveform->width);
+
+        // A click on the waveform straight above the ruler's mark of one second.
+        int x = ruler->ValueToX(1.0), y = 0;
+        const_cast<CGP_MultiTrackDisplayAxis*>(ruler)->LocalToWindow(x, y);
+        QWidget* wave = View().findChild<CGN_Wnd*>("waveform")->viewport();
+        ASSERT_GT(x, 0);
+        ASSERT_LT(x, wave->width());
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, At(wave, QPoint(x, wave->height() / 3)));
+        QCoreApplication::processEvents();
+        const double pixel = length / box->app.waveform->width;
+        EXPECT_NEAR(box->app.waveform->cursorTime, 1.0, 1.5 * pixel);
+        EXPECT_EQ(cursor->text().left(6).toStdString(), "0:01.0") << cursor->text().toStdString();
     }
 }
 
