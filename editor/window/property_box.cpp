@@ -603,6 +603,10 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
             frame->EndBusy();
             return false;
         }
+        // The sound was written as it plays: at a pitch shift its key and tempo are the
+        // shifted ones the boxes show.
+        if (app.mixer->Pitch() != 0.0)
+            view->ReadShownKeyAndTempo(record);
         record.path = path;
         record.size = ClampFileSize32(GetFileSize(path));
         if (!app.Reopen(path, &PropertyBoxObj::OnProgress, this)) {

@@ -567,6 +567,76 @@ TEST_P(EditorControlsByInput, TheRulerShowsTheTimesOfTheShiftedSound) {
     }
 }
 
+// A Save or Save As at a pitch shift writes the sound as it plays: MyTambrel stores the key
+// and tempo of that sound, the ones the boxes show, not those of the sound before the shift.
+TEST_P(EditorControlsByInput, ASaveAtAPitchStoresTheKeyAndTempoOfTheSoundAsSaved) {
+    const struct {
+        const char* name;
+        const char* shift;
+        bool saveAs;
+        int rate; // of the file written
+        int bpm;
+        const char* key;
+    } cases[] = {
+        {"Save at +12", "12", false, 44100, 180, "C"},
+        {"Save at +3", "3", false, 0, 107, "D#"},
+        {"Save As at -12", "-12", true, 11025, 45, "C"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Sox("at" + std::to_string(++n) + ".wav", "-r 22050 -c 1 -b 16");
+        Catalogue(path, false);
+        SoundFileObj entry;
+        ASSERT_TRUE(theCatalogDb->GetFileByPath(path, entry));
+        entry.key = 4; // C
+        entry.bpm = 90;
+        ASSERT_TRUE(theController->UpdateCatalogFile(entry, nullptr));
+        Open(path);
+        ShowActive();
+        auto* key = qobject_cast<QComboBox*>(View().Control(1116));
+        auto* tempo = qobject_cast<QComboBox*>(View().Control(1114));
+        auto* edit = qobject_cast<QLineEdit*>(View().Control(1138));
+        ASSERT_TRUE(key != nullptr && tempo != nullptr && edit != nullptr);
+        ASSERT_EQ(tempo->currentText().toStdString(), "90 bpm");
+        ClickCentre(edit);
+        Press(&Frame(), Qt::Key_A, Qt::ControlModifier);
+        for (const char* ch = c.shift; *ch != 0; ++ch)
+            QTest::keyClick(Window(), *ch);
+        Press(&Frame(), Qt::Key_Return);
+        ASSERT_EQ(tempo->currentText().toStdString(), std::to_string(c.bpm) + " bpm");
+        ASSERT_EQ(key->currentText().toStdString(), c.key);
+
+        const std::string target = c.saveAs ? folder.Path("saved" + std::to_string(n) + ".wav")
+                                            : path;
+        seams.boxes.clear();
+        if (c.saveAs)
+            seams.paths.push_back({target, 3});
+        else
+            seams.answers.push_back(MessageAnswer::Yes); // the question about the shift
+        Click(ToolbarButton(c.saveAs ? AudioFileFrm::kSaveAs : AudioFileFrm::kSave));
+        ASSERT_EQ(seams.boxes.size(), c.saveAs ? 0u : 1u);
+
+        SoundFileObj stored;
+        ASSERT_TRUE(theCatalogDb->GetFileByPath(target, stored));
+        EXPECT_EQ(stored.bpm, c.bpm);
+        EXPECT_EQ(stored.key, key->findText(c.key));
+        if (c.rate != 0)
+            EXPECT_EQ(stored.sampleRate, c.rate);
+        // The saved file is the window's file at its own pitch, showing the same key and tempo.
+        EXPECT_EQ(box->app.mixer->Pitch(), 0.0);
+        EXPECT_EQ(tempo->currentText().toStdString(), std::to_string(c.bpm) + " bpm");
+        EXPECT_EQ(key->currentText().toStdString(), c.key);
+        EXPECT_FALSE(View().FieldsChanged(box->record));
+        if (c.saveAs) {
+            SoundFileObj original;
+            ASSERT_TRUE(theCatalogDb->GetFileByPath(path, original));
+            EXPECT_EQ(original.bpm, 90);
+            EXPECT_EQ(original.key, 4);
+        }
+    }
+}
+
 TEST_P(EditorControlsByInput, ATypedPitchThatIsNoShiftWithinTheRangeIsRefused) {
     Open(Sox("tone22.wav", "-r 22050 -c 1 -b 16"));
     ShowActive();
