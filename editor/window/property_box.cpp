@@ -161,11 +161,15 @@ void PropertyBoxObj::RememberShownFields() {
 
 bool PropertyBoxObj::AttachEditor(int shift) {
     WaitCursor wait;
+    closedWhileLoading_ = false;
     CGN_Wnd* host = frame->View()->WaveformHost();
     const QSize size = host->viewport()->size();
     if (!app.Attach(host, std::max(size.width(), 1), std::max(size.height(), 1), false,
-                    HalftonesToRatio(shift), &PropertyBoxObj::OnProgress, this))
+                    HalftonesToRatio(shift), &PropertyBoxObj::OnProgress, this)) {
+        // Read before EndBusy turns the pending close into a posted one.
+        closedWhileLoading_ = frame != nullptr && frame->ClosePending();
         return false;
+    }
     frame->View()->SetUpControls();
     return true;
 }
@@ -259,6 +263,8 @@ bool PropertyBoxObj::OpenFile(const std::string& path) {
     }
     if (!shown) {
         openFailed = true;
+        if (closedWhileLoading_)
+            return true;
         if (!app.errorText.empty())
             TellOpenFailure("Could not decode file " + path + ": \n" + app.errorText);
         else if (!record.errorText.empty())
@@ -290,6 +296,8 @@ bool PropertyBoxObj::OpenRecord(const SoundFileObj& stored, int shift) {
     }
     if (!shown) {
         openFailed = true;
+        if (closedWhileLoading_)
+            return true;
         TellOpenFailure(app.errorText.empty()
                             ? "Could not load file " + record.path
                             : "Could not decode file " + record.path + ": \n" + app.errorText);
@@ -329,6 +337,8 @@ bool PropertyBoxObj::OpenRemoteRecord(const SoundFileObj& hit, int shift) {
         frame->EndBusy();
         if (!shown) {
             openFailed = true;
+            if (closedWhileLoading_)
+                return true;
             if (!app.errorText.empty())
                 TellOpenFailure(app.errorText);
             return false;
@@ -355,6 +365,10 @@ void PropertyBoxObj::OnDownloadComplete(const std::string& path, const std::stri
             frame->BeginBusy();
             const bool shown = AttachEditor(semitones);
             frame->EndBusy();
+            if (!shown && closedWhileLoading_) {
+                openFailed = true;
+                return;
+            }
             if (!shown)
                 message =
                     app.errorText.empty() ? "Could not load file " + record.path : app.errorText;
@@ -405,7 +419,9 @@ bool PropertyBoxObj::NewFile(int channels, int sampleRate, double seconds) {
     frame->EndBusy();
     if (!shown) {
         openFailed = true;
-        if (!app.errorText.empty() && !frame->ClosePending())
+        if (closedWhileLoading_)
+            return true;
+        if (!app.errorText.empty())
             ShowMessageBox(frame, app.errorText, {}, MessageButtons::Ok, MessageIcon::Exclamation);
         return false;
     }

@@ -131,6 +131,9 @@ private:
     void RememberShownFields();
 
     bool closeAgreed_ = false; // AskClose agreed: the next Close asks nothing
+    // The last attach stopped because the user closed the window: the open failed at nobody's
+    // fault, nothing is told, and the pending close takes the window away.
+    bool closedWhileLoading_ = false;
     bool tellOpenFailure_ = true;
     std::string openFailureReason_;
     // The fields as last filled from the record (as ReadFields read them then), and the
