@@ -46,7 +46,8 @@ public:
 class EditorBoxLink : public BoxObj {
 public:
     // Each open returns false after the editor has reported why; the controller then closes
-    // the box at once.
+    // the box at once. A load the user stopped by closing the window is no failure: the open
+    // returns true, tells nothing, and the window closes as asked.
     virtual bool OpenFile(const std::string& path) = 0;
     // The caller of the next open tells its failure itself (a result row does): the editor
     // then shows no box of its own, so that the user reads one message, not two.

@@ -200,6 +200,9 @@ void EP_AudioFileEditor::SetPitch(double semitones) {
         const double scroll = room > 0 ? static_cast<double>(-waveform->x) / room : 0.0;
         const EditViewState view = GetViewState();
         history->SetPitch(semitones, &view);
+        // The sound plays longer or shorter now: the ruler shows its new times.
+        if (display != nullptr)
+            display->FollowTracks();
         const double now = GetDuration();
         waveform->SetSelection(selStart * now, selEnd * now);
         if (display != nullptr && waveform->width > 0) {

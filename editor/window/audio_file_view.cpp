@@ -553,6 +553,12 @@ void AudioFileView::ReadFields(SoundFileObj& record) const {
     record.loop = loop_->currentIndex() == 0 ? 1 : 2;
 }
 
+void AudioFileView::ReadShownKeyAndTempo(SoundFileObj& record) const {
+    record.key = key_->currentIndex() <= 0 ? 13 : key_->currentIndex();
+    int bpm = 0;
+    record.bpm = ReadTempo(Trimmed(tempo_->currentText()), bpm) && bpm > 0 ? bpm : -1;
+}
+
 std::string AudioFileView::ShownText(const std::string& stored) {
     const std::string shown = QString::fromStdString(stored).toStdString();
     return Trimmed(QString::fromStdString(CutText(shown, kCatalogTextBytes)));

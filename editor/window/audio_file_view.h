@@ -74,6 +74,9 @@ public:
     void UpdateButtons(bool focusWaveform);
     void ShowRecord(const SoundFileObj& record, int semitones);
     void ReadFields(SoundFileObj& record) const;
+    // The key and tempo as the boxes show them, at the pitch the sound plays at (ReadFields
+    // reads them at the file's own pitch).
+    void ReadShownKeyAndTempo(SoundFileObj& record) const;
     // A stored text (a file's tag, a catalog text) as its box shows it and ReadFields reads
     // it back: bytes that are not UTF-8 become replacement characters, the text is cut to
     // what the catalog keeps and loses the blanks at its ends.

@@ -44,6 +44,12 @@ bool SameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// As the validator sees it: a path whose status cannot be read holds no file.
+bool PathExists(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0;
+}
+
 int OpenEditorWindows() {
     int count = 0;
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -155,11 +161,15 @@ void PropertyBoxObj::RememberShownFields() {
 
 bool PropertyBoxObj::AttachEditor(int shift) {
     WaitCursor wait;
+    closedWhileLoading_ = false;
     CGN_Wnd* host = frame->View()->WaveformHost();
     const QSize size = host->viewport()->size();
     if (!app.Attach(host, std::max(size.width(), 1), std::max(size.height(), 1), false,
-                    HalftonesToRatio(shift), &PropertyBoxObj::OnProgress, this))
+                    HalftonesToRatio(shift), &PropertyBoxObj::OnProgress, this)) {
+        // Read before EndBusy turns the pending close into a posted one.
+        closedWhileLoading_ = frame != nullptr && frame->ClosePending();
         return false;
+    }
     // A file whose header promises sound that none of its data gives (an MPEG file whose
     // frames are all broken) is told as Manage tells it, not shown as an empty sound. One
     // that promises none (an empty WAVE) opens empty, to be recorded or pasted into.
@@ -262,6 +272,8 @@ bool PropertyBoxObj::OpenFile(const std::string& path) {
     }
     if (!shown) {
         openFailed = true;
+        if (closedWhileLoading_)
+            return true;
         if (!app.errorText.empty())
             TellOpenFailure("Could not decode file " + path + ": \n" + app.errorText);
         else if (!record.errorText.empty())
@@ -293,6 +305,8 @@ bool PropertyBoxObj::OpenRecord(const SoundFileObj& stored, int shift) {
     }
     if (!shown) {
         openFailed = true;
+        if (closedWhileLoading_)
+            return true;
         TellOpenFailure(app.errorText.empty()
                             ? "Could not load file " + record.path
                             : "Could not decode file " + record.path + ": \n" + app.errorText);
@@ -332,6 +346,8 @@ bool PropertyBoxObj::OpenRemoteRecord(const SoundFileObj& hit, int shift) {
         frame->EndBusy();
         if (!shown) {
             openFailed = true;
+            if (closedWhileLoading_)
+                return true;
             if (!app.errorText.empty())
                 TellOpenFailure(app.errorText);
             return false;
@@ -358,6 +374,10 @@ void PropertyBoxObj::OnDownloadComplete(const std::string& path, const std::stri
             frame->BeginBusy();
             const bool shown = AttachEditor(semitones);
             frame->EndBusy();
+            if (!shown && closedWhileLoading_) {
+                openFailed = true;
+                return;
+            }
             if (!shown)
                 message =
                     app.errorText.empty() ? "Could not load file " + record.path : app.errorText;
@@ -408,7 +428,9 @@ bool PropertyBoxObj::NewFile(int channels, int sampleRate, double seconds) {
     frame->EndBusy();
     if (!shown) {
         openFailed = true;
-        if (!app.errorText.empty() && !frame->ClosePending())
+        if (closedWhileLoading_)
+            return true;
+        if (!app.errorText.empty())
             ShowMessageBox(frame, app.errorText, {}, MessageButtons::Ok, MessageIcon::Exclamation);
         return false;
     }
@@ -606,6 +628,10 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
             frame->EndBusy();
             return false;
         }
+        // The sound was written as it plays: at a pitch shift its key and tempo are the
+        // shifted ones the boxes show.
+        if (app.mixer->Pitch() != 0.0)
+            view->ReadShownKeyAndTempo(record);
         record.path = path;
         record.size = ClampFileSize32(GetFileSize(path));
         if (!app.Reopen(path, &PropertyBoxObj::OnProgress, this)) {
@@ -784,15 +810,24 @@ void PropertyBoxObj::CatalogChanged(const SoundFileListObj& changes) {
     if (frame == nullptr || remote || openMode == kNewFile || record.path.empty())
         return;
     const SoundFileListEntry* last = nullptr;
+    // Where the file is now: an entry moved with the file (the validator found it under
+    // another path) takes the window along, so that later changes are read at the new path.
+    // An entry moved away from a file that is still here no longer describes this file.
+    std::string path = record.path;
     for (int i = 0; i < changes.Count(); ++i) {
         const SoundFileListEntry& entry = changes.Entry(i);
-        if (entry.file.path == record.path || entry.formerPath == record.path)
-            last = &entry;
+        if (entry.file.path != path && entry.formerPath != path)
+            continue;
+        last = &entry;
+        if (entry.value1 != 0 && entry.formerPath == path && !PathExists(path))
+            path = entry.file.path;
     }
     if (last == nullptr)
         return;
     const bool ownStore = ownStorePending_;
     ownStorePending_ = false;
+    if (path != record.path)
+        FollowMove(path);
     if (last->value1 == 0 || last->file.path != record.path) {
         // Removed, or moved to where the file was found again: this path has no entry now.
         inCollection = false;
@@ -805,6 +840,15 @@ void PropertyBoxObj::CatalogChanged(const SoundFileListObj& changes) {
     }
     FollowEntry(last->file, !ownStore);
     UpdateTitle();
+}
+
+void PropertyBoxObj::FollowMove(const std::string& path) {
+    if (storedSoundsPath_ == record.path)
+        storedSoundsPath_ = path;
+    record.path = path;
+    // The samples are in memory; a save that copies the file unchanged copies it from here.
+    app.path = path;
+    frame->View()->SetFileName(path);
 }
 
 void PropertyBoxObj::FollowEntry(const SoundFileObj& stored, bool keepEdits) {

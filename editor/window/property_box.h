@@ -125,10 +125,15 @@ private:
     // samples shown are the catalogued ones stays as it was: the entry may be of an older
     // version of the file, or of a newer one.
     void FollowEntry(const SoundFileObj& stored, bool keepEdits);
+    // The file was moved on disk and its entry with it: the window and its saves go with them.
+    void FollowMove(const std::string& path);
     // Notes the fields as just filled: what reads otherwise later is the user's edit.
     void RememberShownFields();
 
     bool closeAgreed_ = false; // AskClose agreed: the next Close asks nothing
+    // The last attach stopped because the user closed the window: the open failed at nobody's
+    // fault, nothing is told, and the pending close takes the window away.
+    bool closedWhileLoading_ = false;
     bool tellOpenFailure_ = true;
     std::string openFailureReason_;
     // The fields as last filled from the record (as ReadFields read them then), and the

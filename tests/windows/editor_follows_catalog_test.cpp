@@ -3,6 +3,7 @@
 // pressed afterwards stores those edits over the entry as it is now. Real editor, tree and
 // Manage windows on the program's controller, over a catalog of the test's own.
 #include <QComboBox>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -16,6 +17,7 @@
 
 #include "app/app_controller.h"
 #include "app/settings.h"
+#include "app/validator_dlg.h"
 #include "collection/search_criteria.h"
 #include "collection/sound_category_tree.h"
 #include "collection/sound_file_list.h"
@@ -383,14 +385,14 @@ TEST_P(EditorFollowsCatalog, TheUsersOwnEditSavedLastWins) {
     EXPECT_EQ(stored.notes, "noted elsewhere");
 }
 
-// A file removed from MyTambrel elsewhere, or whose entry the validator moved to where the file
-// was found again: the title says at once that this path is not in MyTambrel, and Remove is no
-// longer offered.
+// A file removed from MyTambrel elsewhere, or whose entry was moved to another file while this
+// one stays where it is: the title says at once that this path is not in MyTambrel, and Remove
+// is no longer offered.
 TEST_P(EditorFollowsCatalog, AnEntryGoneFromThePathReachesTheTitle) {
     const struct {
         const char* name;
         bool moved;
-    } cases[] = {{"removed in a list", false}, {"moved by the validator", true}};
+    } cases[] = {{"removed in a list", false}, {"moved to another file", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Catalogued(std::string(c.name) + ".wav", "Dogs", "catalogued");
@@ -410,6 +412,68 @@ TEST_P(EditorFollowsCatalog, AnEntryGoneFromThePathReachesTheTitle) {
         EXPECT_FALSE(editor.frame->CommandAction(AudioFileFrm::kRemove)->isEnabled());
         EXPECT_FALSE(catalog_->IsInCatalog(path));
         controller_->CloseEditorWindow(&editor);
+    }
+}
+
+// The file is moved on disk while its editor is open, and the validator finds it again: the
+// editor goes with it. Its File Name and title show the new path, and its Save writes the
+// sound there and stores it under that one entry, with what was typed.
+TEST_P(EditorFollowsCatalog, AFileTheValidatorFindsAgainTakesItsEditorAlong) {
+    constexpr int kFileName = 1387;
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "a cut made" : "a note typed");
+        const std::string name = cut ? "cut.wav" : "typed.wav";
+        const std::string path = Catalogued(name, "Dogs", "as catalogued", "old");
+        const std::uintmax_t bytes = std::filesystem::file_size(path);
+        PropertyBoxObj& editor = OpenEditor(path);
+        TypeInto(editor, kNotes, "typed in the editor");
+        if (cut)
+            Cut(editor);
+        ASSERT_FALSE(HasFatalFailure());
+
+        const std::string moved = folder_.Path("sounds/moved/" + name);
+        std::filesystem::create_directories(std::filesystem::path(moved).parent_path());
+        std::filesystem::rename(path, moved);
+        {
+            ValidatorDlg validator(nullptr, *controller_);
+            validator.SetMissingFileQuestion(
+                [&](const std::string&, int& action, std::string& location, std::string&) {
+                    action = Validator::kSearchThis;
+                    location = moved;
+                    return true;
+                });
+            validator.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&validator));
+            QPushButton* begin = validator.BeginButton();
+            QTest::mouseClick(validator.windowHandle(), Qt::LeftButton, {},
+                              begin->mapTo(&validator, begin->rect().center()));
+            ASSERT_TRUE(PumpUntil([&] { return !validator.Run().IsRunning(); }));
+            ASSERT_EQ(validator.Lines()->count(), 1);
+            ASSERT_EQ(validator.Lines()->item(0)->text().toStdString(),
+                      path + ": Successfully fixed");
+        }
+        // The change reaches the editor by the event loop.
+        EXPECT_TRUE(PumpUntil([&] { return Text(editor, kFileName).toStdString() == moved; }))
+            << Text(editor, kFileName).toStdString();
+        EXPECT_EQ(editor.frame->windowTitle().toStdString(),
+                  name + (cut ? "*" : "") + " (in MyTambrel)");
+        EXPECT_EQ(Text(editor, kNotes).toStdString(), "typed in the editor");
+
+        PressSave(editor);
+        EXPECT_TRUE(seams_.boxes.empty()) << seams_.boxes.front().text;
+        seams_.boxes.clear();
+        EXPECT_FALSE(std::filesystem::exists(path)) << "a save at the old path";
+        EXPECT_FALSE(catalog_->IsInCatalog(path));
+        const SoundFileObj stored = Stored(moved);
+        EXPECT_EQ(stored.notes, "typed in the editor");
+        EXPECT_EQ(stored.description, "as catalogued");
+        if (cut) {
+            EXPECT_LT(stored.duration, 900) << "the cut sound";
+            EXPECT_LT(std::filesystem::file_size(moved), bytes * 9 / 10) << "the file as saved";
+        }
+        EXPECT_EQ(editor.frame->windowTitle().toStdString(), name + " (in MyTambrel)");
+        controller_->CloseEditorWindow(&editor);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -20,6 +20,8 @@
 
 #include "app/controls/icon_button.h"
 #include "editor/dialogs/mix_dlg.h"
+#include "editor/toolkit/host_window.h"
+#include "editor/widgets/axis_bar.h"
 #include "tests/editor/window/editor_window_fixture.h"
 
 namespace {
@@ -528,6 +530,110 @@ TEST_P(EditorControlsByInput, ATypedPitchLeftWithoutEnterShowsThePitchThatPlays)
         EXPECT_EQ(box->app.mixer->Pitch(), 5.0);
         EXPECT_EQ(edit->text().toStdString(), "5");
         EXPECT_EQ(slider->value(), 5);
+    }
+}
+
+// The ruler under the waveform shows the length of the sound as it plays at the typed pitch,
+// and a click above one of its marks puts the cursor at the time the mark shows.
+TEST_P(EditorControlsByInput, TheRulerShowsTheTimesOfTheShiftedSound) {
+    Open(Sox("tone22.wav", "-r 22050 -c 1 -b 16", "synth 2.75 sine 440"));
+    ShowActive();
+    auto* edit = qobject_cast<QLineEdit*>(View().Control(1138));
+    auto* cursor = qobject_cast<QLineEdit*>(View().Control(1403));
+    ASSERT_TRUE(edit != nullptr && cursor != nullptr);
+    const CGP_MultiTrackDisplayAxis* ruler = box->app.display->timeAxis;
+    for (const auto& [typed, length] : {std::pair{"12", 1.375}, std::pair{"-12", 5.5}}) {
+        SCOPED_TRACE(typed);
+        ClickCentre(edit);
+        Press(&Frame(), Qt::Key_A, Qt::ControlModifier);
+        for (const char* ch = typed; *ch != 0; ++ch)
+            QTest::keyClick(Window(), *ch);
+        Press(&Frame(), Qt::Key_Return);
+        ASSERT_NEAR(box->app.GetDuration(), length, 1e-3);
+        EXPECT_NEAR(ruler->rangeEnd, length, 1e-3);
+        EXPECT_EQ(ruler->width, box->app.waveform->width);
+
+        // A click on the waveform straight above the ruler's mark of one second.
+        int x = ruler->ValueToX(1.0), y = 0;
+        const_cast<CGP_MultiTrackDisplayAxis*>(ruler)->LocalToWindow(x, y);
+        QWidget* wave = View().findChild<CGN_Wnd*>("waveform")->viewport();
+        ASSERT_GT(x, 0);
+        ASSERT_LT(x, wave->width());
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, At(wave, QPoint(x, wave->height() / 3)));
+        QCoreApplication::processEvents();
+        const double pixel = length / box->app.waveform->width;
+        EXPECT_NEAR(box->app.waveform->cursorTime, 1.0, 1.5 * pixel);
+        EXPECT_EQ(cursor->text().left(6).toStdString(), "0:01.0") << cursor->text().toStdString();
+    }
+}
+
+// A Save or Save As at a pitch shift writes the sound as it plays: MyTambrel stores the key
+// and tempo of that sound, the ones the boxes show, not those of the sound before the shift.
+TEST_P(EditorControlsByInput, ASaveAtAPitchStoresTheKeyAndTempoOfTheSoundAsSaved) {
+    const struct {
+        const char* name;
+        const char* shift;
+        bool saveAs;
+        int rate; // of the file written
+        int bpm;
+        const char* key;
+    } cases[] = {
+        {"Save at +12", "12", false, 44100, 180, "C"},
+        {"Save at +3", "3", false, 0, 107, "D#"},
+        {"Save As at -12", "-12", true, 11025, 45, "C"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Sox("at" + std::to_string(++n) + ".wav", "-r 22050 -c 1 -b 16");
+        Catalogue(path, false);
+        SoundFileObj entry;
+        ASSERT_TRUE(theCatalogDb->GetFileByPath(path, entry));
+        entry.key = 4; // C
+        entry.bpm = 90;
+        ASSERT_TRUE(theController->UpdateCatalogFile(entry, nullptr));
+        Open(path);
+        ShowActive();
+        auto* key = qobject_cast<QComboBox*>(View().Control(1116));
+        auto* tempo = qobject_cast<QComboBox*>(View().Control(1114));
+        auto* edit = qobject_cast<QLineEdit*>(View().Control(1138));
+        ASSERT_TRUE(key != nullptr && tempo != nullptr && edit != nullptr);
+        ASSERT_EQ(tempo->currentText().toStdString(), "90 bpm");
+        ClickCentre(edit);
+        Press(&Frame(), Qt::Key_A, Qt::ControlModifier);
+        for (const char* ch = c.shift; *ch != 0; ++ch)
+            QTest::keyClick(Window(), *ch);
+        Press(&Frame(), Qt::Key_Return);
+        ASSERT_EQ(tempo->currentText().toStdString(), std::to_string(c.bpm) + " bpm");
+        ASSERT_EQ(key->currentText().toStdString(), c.key);
+
+        const std::string target = c.saveAs ? folder.Path("saved" + std::to_string(n) + ".wav")
+                                            : path;
+        seams.boxes.clear();
+        if (c.saveAs)
+            seams.paths.push_back({target, 3});
+        else
+            seams.answers.push_back(MessageAnswer::Yes); // the question about the shift
+        Click(ToolbarButton(c.saveAs ? AudioFileFrm::kSaveAs : AudioFileFrm::kSave));
+        ASSERT_EQ(seams.boxes.size(), c.saveAs ? 0u : 1u);
+
+        SoundFileObj stored;
+        ASSERT_TRUE(theCatalogDb->GetFileByPath(target, stored));
+        EXPECT_EQ(stored.bpm, c.bpm);
+        EXPECT_EQ(stored.key, key->findText(c.key));
+        if (c.rate != 0)
+            EXPECT_EQ(stored.sampleRate, c.rate);
+        // The saved file is the window's file at its own pitch, showing the same key and tempo.
+        EXPECT_EQ(box->app.mixer->Pitch(), 0.0);
+        EXPECT_EQ(tempo->currentText().toStdString(), std::to_string(c.bpm) + " bpm");
+        EXPECT_EQ(key->currentText().toStdString(), c.key);
+        EXPECT_FALSE(View().FieldsChanged(box->record));
+        if (c.saveAs) {
+            SoundFileObj original;
+            ASSERT_TRUE(theCatalogDb->GetFileByPath(path, original));
+            EXPECT_EQ(original.bpm, 90);
+            EXPECT_EQ(original.key, 4);
+        }
     }
 }
 
