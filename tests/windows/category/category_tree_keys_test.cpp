@@ -371,7 +371,8 @@ TEST_P(CategoryTreeKeysTest, RenamingOrEmptyingACategoryMarksOnlyTheShownOne) {
         EXPECT_EQ(Label(view_->DropHighlight()), label);
     };
     auto typeName = [&](const char* name) {
-        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
         QTest::keyClick(view_->windowHandle(), Qt::Key_A, Qt::ControlModifier);
         for (const char* letter = name; *letter != '\0'; ++letter)
             QTest::keyClick(view_->windowHandle(), *letter);
@@ -387,10 +388,10 @@ TEST_P(CategoryTreeKeysTest, RenamingOrEmptyingACategoryMarksOnlyTheShownOne) {
     QTest::mousePress(view_->windowHandle(), Qt::RightButton, {}, birds);
     QTest::mouseRelease(view_->windowHandle(), Qt::RightButton, {}, birds);
     QPointer<QMenu> menu;
-    QTRY_VERIFY((menu = OpenMenu()) != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = OpenMenu()) != nullptr; }));
     Pick(menu, "32856");
     typeName("Aardvark");
-    QTRY_COMPARE(Filed("b.wav"), std::string("1/Aardvark/Owl"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Filed("b.wav") == "1/Aardvark/Owl"; }));
     QCoreApplication::processEvents();
     expectMarked("Animals (1)");
     EXPECT_EQ(controller_->ShownCategory(), "Animals");
@@ -399,16 +400,16 @@ TEST_P(CategoryTreeKeysTest, RenamingOrEmptyingACategoryMarksOnlyTheShownOne) {
     // The shown category renamed: the mark goes with the list to the new name.
     Press(Qt::Key_F2);
     typeName("Zebra");
-    QTRY_COMPARE(Filed("a.wav"), std::string("1/Zebra/Dog"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Filed("a.wav") == "1/Zebra/Dog"; }));
     QCoreApplication::processEvents();
     expectMarked("Zebra (1)");
     EXPECT_EQ(controller_->ShownCategory(), "Zebra");
 
     // The shown category emptied: the list is left with nothing and the tree marks nothing.
     Press(Qt::Key_Menu);
-    QTRY_VERIFY((menu = OpenMenu()) != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = OpenMenu()) != nullptr; }));
     Pick(menu, "32852");
-    QTRY_COMPARE(Filed("a.wav"), std::string("1//"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Filed("a.wav") == "1//"; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(Item(1, "Zebra"), nullptr);
     expectMarked("none");
