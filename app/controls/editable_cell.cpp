@@ -272,6 +272,7 @@ bool CEditableCell::Create(const char* text, const std::vector<std::string>* cho
     parent_ = parent;
     id_ = id;
     idle_ = true;
+    typed_ = false;
 
     QWidget* host = parent;
     if (auto* area = qobject_cast<QAbstractScrollArea*>(parent))
@@ -290,6 +291,7 @@ bool CEditableCell::Create(const char* text, const std::vector<std::string>* cho
                                                           : Qt::AlignLeft);
         editPart_->setText(initial);
         editPart_->SetInitialText(initial);
+        QObject::connect(editPart_, &QLineEdit::textEdited, window, [this] { typed_ = true; });
     } else if (partKind_ == kDropList || partKind_ == kEditCombo) {
         buttonPart_ = new ECComboButtonPart(window);
         comboPart_ = new ECComboBoxPart(window);
@@ -302,8 +304,12 @@ bool CEditableCell::Create(const char* text, const std::vector<std::string>* cho
             comboPart_->addItem(QString::fromStdString(choice));
         const int match = comboPart_->findText(initial, Qt::MatchExactly | Qt::MatchCaseSensitive);
         comboPart_->setCurrentIndex(match);
-        if (partKind_ == kEditCombo)
+        if (partKind_ == kEditCombo) {
             comboPart_->setEditText(initial);
+            QObject::connect(comboPart_->lineEdit(), &QLineEdit::textEdited, window,
+                             [this] { typed_ = true; });
+        }
+        QObject::connect(comboPart_, &QComboBox::activated, window, [this] { typed_ = true; });
     }
     window->setGeometry(rect);
     Layout(rect.width(), rect.height());
@@ -335,6 +341,8 @@ void CEditableCell::BeginEdit(const char* typedText, bool openDropDown) {
     idle_ = false;
     staticPart_->hide();
     const QString typed = typedText ? QString::fromUtf8(typedText) : QString();
+    if (typedText)
+        typed_ = true;
     if (partKind_ == kEditBox && editPart_) {
         editPart_->show();
         if (typedText) {

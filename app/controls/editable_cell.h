@@ -134,6 +134,9 @@ public:
     bool IsIdle() const { return idle_; }
     int Alignment() const { return alignment_; }
     const std::string& Text() const { return text_; }
+    // True once the user typed into the editor or picked from its list, also when that left
+    // the text it started from.
+    bool Typed() const { return typed_; }
     const std::vector<std::string>& Choices() const { return choices_; }
 
     ECEditPart* EditPart() const { return editPart_; }
@@ -153,6 +156,7 @@ private:
     std::string text_;
     std::vector<std::string> choices_;
     bool idle_ = true;
+    bool typed_ = false;
     int alignment_ = 0;
     QWidget* parent_ = nullptr;
     int id_ = 0;

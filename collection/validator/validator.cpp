@@ -336,15 +336,20 @@ void Validator::Run() {
         std::snprintf(counter, sizeof counter, "%d of %d files validated..Checking database",
                       i + 1, hits);
         view_.ShowCounter(true, counter);
-        view_.ShowDatabaseBar(true, 0);
-        // The catalog's writes keep the count tables current; rebuilding them after every
-        // file made a run over a large catalog quadratic, so they are rebuilt once, below.
-        view_.ShowDatabaseBar(true, 100);
         view_.Pump();
     }
     CatalogDbObj::FreeQueryResult(result);
-    if (changedCatalog_ && theCatalogDb != nullptr)
-        theCatalogDb->BuildShadowTables(1);
+    // The count tables are rebuilt once per run, also when the run changed nothing: that is
+    // how counts that drifted from the files get repaired. Rebuilding them after every file
+    // made a run over a large catalog quadratic. The database bar stands for this rebuild.
+    // A run that could not read the catalog leaves them alone: the rebuild would only fail
+    // again.
+    if (!readFailed && theCatalogDb != nullptr && !theCatalogDb->Unreachable()) {
+        view_.ShowDatabaseBar(hits > 0, 0);
+        view_.Pump();
+        if (theCatalogDb->BuildShadowTables(1))
+            view_.ShowDatabaseBar(hits > 0, 100);
+    }
     running_ = false;
     view_.SetRunning(false);
     view_.ShowCurrentFile(false, {});

@@ -273,6 +273,31 @@ TEST_P(ValidatorTest, AChangedFileWhoseSoundsCannotBeCountedKeepsItsEntry) {
     EXPECT_EQ(shown(), std::vector<std::string>{FailingCalls::kRefused});
 }
 
+// A run that finds every file as catalogued still rebuilds the count tables, so counts that
+// drifted from the files are repaired; the database bar reaches 100 only once they are.
+TEST_P(ValidatorTest, EveryRunRebuildsTheCountsThatDrifted) {
+    Catalogue(Tone("a.wav", 0.3));
+    Catalogue(Tone("b.wav", 0.3, 660));
+    ASSERT_TRUE(catalog_->BuildShadowTables(1));
+    const std::string counted = Snapshot();
+    Exec("UPDATE CATREGISTER SET CATCOUNT = CATCOUNT + 5");
+    Exec("INSERT INTO CATREGISTER(SUPERCAT, CAT, SUBCAT, CATCOUNT) VALUES (2, 'Gone', '', 3)");
+    Exec("INSERT INTO GENREGISTER(GENRE, GENCOUNT) VALUES ('Gone', 4)");
+    ASSERT_NE(Snapshot(), counted);
+
+    std::vector<bool> repairedAtFull; // at each time the bar went to 100
+    QObject::connect(dialog_->DatabaseBar(), &QProgressBar::valueChanged, [&](int value) {
+        if (value == 100)
+            repairedAtFull.push_back(Snapshot() == counted);
+    });
+    dialog_->OnBeginValidating();
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(dialog_->EndState()->text().toStdString(), "Validation complete");
+    EXPECT_EQ(Snapshot(), counted);
+    EXPECT_THAT(repairedAtFull, ElementsAre(true));
+    EXPECT_TRUE(shown().empty());
+}
+
 TEST_P(ValidatorTest, TheStopButtonEndsTheRunAfterTheCurrentFile) {
     std::vector<std::string> paths;
     for (const char* name : {"t1.wav", "t2.wav", "t3.wav"}) {

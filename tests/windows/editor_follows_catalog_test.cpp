@@ -517,6 +517,45 @@ TEST_P(EditorFollowsCatalog, ASaveWhoseCatalogStepFailsSaysTheFileWasSavedAndThe
     EXPECT_EQ(Stored(path).description, "typed");
 }
 
+// A Save that shortens a listed file reaches the Manage window's file list: the file's row
+// shows its new size and length as listing the folder afresh shows them.
+TEST_P(EditorFollowsCatalog, ASaveThatShortensAListedFileRefreshesItsRowInManage) {
+    const std::string path = Catalogued("dog.wav", "Dogs", "as catalogued");
+    const std::string other = Sound("other.wav");
+    controller_->ShowManageWindow(nullptr);
+    ASSERT_NE(Manage(), nullptr);
+    CatalogFileListCtrl& list = Manage()->FileListView().List();
+    list.ShowFolder(folder_.Path("sounds/"));
+    auto rows = [&] {
+        std::vector<std::string> texts;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            std::string text;
+            for (int column = 0; column < list.columnCount(); ++column)
+                text += (list.item(row, column) ? list.item(row, column)->text().toStdString()
+                                                 : std::string("-")) + "|";
+            texts.push_back(text);
+        }
+        return texts;
+    };
+    ASSERT_EQ(list.rowCount(), 2);
+    const std::vector<std::string> before = rows();
+
+    PropertyBoxObj& editor = OpenEditor(path);
+    Cut(editor);
+    PressSave(editor);
+    ASSERT_TRUE(shown().empty()) << shown().front();
+    ASSERT_TRUE(PumpUntil([&] { return rows() != before; }));
+    const std::vector<std::string> followed = rows();
+    // A listing of the folder made now is what the row must show.
+    list.ShowFolder(folder_.Path("sounds/"));
+    const std::vector<std::string> fresh = rows();
+    EXPECT_EQ(followed, fresh);
+    ASSERT_EQ(fresh.size(), 2u);
+    EXPECT_NE(fresh[0], before[0]);
+    EXPECT_EQ(fresh[1], before[1]); // the other file's row is as it was
+    EXPECT_EQ(list.RowPath(1), other);
+}
+
 INSTANTIATE_ON_SQLITE(EditorFollowsCatalog);
 
 } // namespace

@@ -311,14 +311,21 @@ bool LocalFilesView::HasCreatedData(const QTreeWidgetItem* item) {
     return false;
 }
 
-bool LocalFilesView::SiblingNamed(const QTreeWidgetItem* parent, const std::string& name,
-                                  const QTreeWidgetItem* except) const {
+QTreeWidgetItem* LocalFilesView::SiblingNamed(const QTreeWidgetItem* parent,
+                                              const std::string& name,
+                                              const QTreeWidgetItem* except) const {
+    QTreeWidgetItem* found = nullptr;
     for (int i = 0; parent && i < parent->childCount(); ++i) {
-        const QTreeWidgetItem* child = parent->child(i);
-        if (child != except && EqualNoCase(LabelName(child->text(0)), name))
-            return true;
+        QTreeWidgetItem* child = parent->child(i);
+        if (child == except)
+            continue;
+        const std::string childName = LabelName(child->text(0));
+        if (childName == name)
+            return child;
+        if (!found && EqualNoCase(childName, name))
+            found = child;
     }
-    return false;
+    return found;
 }
 
 // ---- filling and counts ----
@@ -765,13 +772,13 @@ bool LocalFilesView::FilesOfPath(const Path& path, std::vector<SoundFileObj>& fi
     return true;
 }
 
-void LocalFilesView::FollowShown(const Path& oldPath, const Path& newPath) {
+bool LocalFilesView::FollowShown(const Path& oldPath, const Path& newPath) {
     int cls = -1;
     std::string category, subCategory;
     host_.ShownCategory(cls, category, subCategory);
     if (cls != oldPath.cls || category != oldPath.category ||
         (!oldPath.subCategory.empty() && subCategory != oldPath.subCategory))
-        return;
+        return false;
     Path shown = newPath;
     // A whole category that stays a category keeps the shown sub-category.
     if (oldPath.subCategory.empty() && newPath.subCategory.empty())
@@ -784,6 +791,34 @@ void LocalFilesView::FollowShown(const Path& oldPath, const Path& newPath) {
         SelectItem(item);
         SetDropHighlight(item);
     }
+    return true;
+}
+
+void LocalFilesView::MarkShownItem() {
+    int cls = -1;
+    std::string category, subCategory;
+    host_.ShownCategory(cls, category, subCategory);
+    QTreeWidgetItem* shown = nullptr;
+    if (cls == 0)
+        shown = RootItem();
+    else if (cls > 0)
+        shown = FindItem(cls, category, subCategory);
+    // The look-up also takes another spelling, which is another node and not what the list
+    // shows.
+    if (shown && ItemPath(shown) != Path{cls, category, subCategory})
+        shown = nullptr;
+    // Deleting or re-sorting items hands Qt's current item and selection to a neighbour; the
+    // tree marks what the list shows, or nothing.
+    const bool wasBusy = busy_;
+    busy_ = true;
+    if (shown) {
+        SelectItem(shown);
+    } else {
+        ClearSelectionByCode();
+        selectionModel()->clearCurrentIndex();
+    }
+    SetDropHighlight(shown);
+    busy_ = wasBusy;
 }
 
 void LocalFilesView::LabelEdited(const QPersistentModelIndex& index, const QString& text) {
@@ -810,18 +845,29 @@ void LocalFilesView::RenameNode(QTreeWidgetItem* item, const std::string& name) 
         level == kSubCategoryLevel ? oldPath.subCategory : oldPath.category;
     if (name == oldName)
         return;
-    // Two siblings of one name could not be told apart by their paths.
-    if (SiblingNamed(item->parent(), name, item)) {
-        ShowMessageBox(this, Printf1("'%s' already exists", name));
-        return;
+    const bool empty =
+        theSoundCategoryTree.FileCount(oldPath.cls, oldPath.category, oldPath.subCategory) < 1;
+    std::string newName = name;
+    bool merged = false;
+    if (const QTreeWidgetItem* sibling = SiblingNamed(item->parent(), name, item)) {
+        // Two siblings of one name could not be told apart by their paths: an empty item
+        // cannot take the name, while files join the sibling under its own spelling, so that
+        // the merged node stays one item.
+        if (empty) {
+            ShowMessageBox(this, Printf1("'%s' already exists", name));
+            return;
+        }
+        newName = LabelName(sibling->text(0));
+        merged = true;
     }
     Path newPath = oldPath;
-    (level == kSubCategoryLevel ? newPath.subCategory : newPath.category) = name;
+    (level == kSubCategoryLevel ? newPath.subCategory : newPath.category) = newName;
 
-    if (theSoundCategoryTree.FileCount(oldPath.cls, oldPath.category, oldPath.subCategory) < 1) {
-        item->setText(0, Label(name, 0));
+    if (empty) {
+        item->setText(0, Label(newName, 0));
         SortChildren(item->parent());
         FollowShown(oldPath, newPath);
+        MarkShownItem();
         return;
     }
     busy_ = true;
@@ -830,7 +876,7 @@ void LocalFilesView::RenameNode(QTreeWidgetItem* item, const std::string& name) 
     std::vector<SoundFileObj> records;
     if (FilesOfPath(oldPath, records)) {
         for (SoundFileObj& record : records)
-            (level == kSubCategoryLevel ? record.subcategory : record.category) = name;
+            (level == kSubCategoryLevel ? record.subcategory : record.category) = newName;
         host_.UpdateCatalogFiles(records);
     }
     // Once all files have moved, the old node's item goes (also a created one) and the new
@@ -854,8 +900,17 @@ void LocalFilesView::RenameNode(QTreeWidgetItem* item, const std::string& name) 
     SortChildren(renamed);
     // The list goes over to the new name only when the catalog took the rename: files it kept
     // under the old name (a write refused, a server gone) keep the old node and the list on it.
-    if (theSoundCategoryTree.FileCount(oldPath.cls, oldPath.category, oldPath.subCategory) == 0)
+    const bool followed =
+        theSoundCategoryTree.FileCount(oldPath.cls, oldPath.category, oldPath.subCategory) == 0 &&
         FollowShown(oldPath, newPath);
+    MarkShownItem();
+    if (followed && merged) {
+        // The list held the renamed node's files only; the node it joined has its own too.
+        int cls = -1;
+        std::string category, subCategory;
+        host_.ShownCategory(cls, category, subCategory);
+        host_.ShowCategory(cls, category, subCategory, true);
+    }
     busy_ = false;
 }
 
@@ -867,6 +922,7 @@ void LocalFilesView::RemoveNode(QTreeWidgetItem* item) {
     const int count = theSoundCategoryTree.FileCount(path.cls, path.category, path.subCategory);
     if (count < 1) {
         delete item;
+        MarkShownItem();
         return;
     }
     const bool sub = level == kSubCategoryLevel;
@@ -897,6 +953,7 @@ void LocalFilesView::RemoveNode(QTreeWidgetItem* item) {
     if (QTreeWidgetItem* still = FindItem(path);
         still && theSoundCategoryTree.FileCount(path.cls, path.category, path.subCategory) < 1)
         delete still;
+    MarkShownItem();
 }
 
 // ---- dragging and dropping ----

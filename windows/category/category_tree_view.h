@@ -142,13 +142,19 @@ private:
     QTreeWidgetItem* ItemOf(const QPersistentModelIndex& index) const;
     QPersistentModelIndex IndexOf(QTreeWidgetItem* item) const;
     void Relabel(QTreeWidgetItem* item, int count);
-    bool SiblingNamed(const QTreeWidgetItem* parent, const std::string& name,
-                      const QTreeWidgetItem* except) const;
+    // The parent's child of that name other than `except`: one of the same spelling first,
+    // else one that differs only in letter case; null when none.
+    QTreeWidgetItem* SiblingNamed(const QTreeWidgetItem* parent, const std::string& name,
+                                  const QTreeWidgetItem* except) const;
     // The catalogued files filed exactly under the path, one record per file; false when the
     // catalog could not be read (the reason has been shown).
     bool FilesOfPath(const Path& path, std::vector<SoundFileObj>& files);
     // The controller's shown selection follows a renamed or moved node.
-    void FollowShown(const Path& oldPath, const Path& newPath);
+    // true when the shown path was the old one.
+    bool FollowShown(const Path& oldPath, const Path& newPath);
+    // Selects, highlights and makes current the item of the category the main list shows, or
+    // marks none when the tree has no such item.
+    void MarkShownItem();
     bool ForwardToResults(QEvent* event);
     // The Menu key and Shift+F10: the menu of the item shown selected, beside it.
     void ShowKeyboardMenu();

@@ -234,18 +234,31 @@ void CatalogFileListCtrl::SelectAllItems() {
     selectAll();
 }
 
-void CatalogFileListCtrl::RefreshMarks(const std::vector<std::string>& paths) {
+void CatalogFileListCtrl::RefreshRows(const std::vector<std::string>& paths) {
     if (paths.empty() || records_.Count() == 0)
         return;
     const std::unordered_set<std::string> changed(paths.begin(), paths.end());
     for (int row = 0; row < records_.Count() && row < rowCount(); ++row) {
-        const std::string& path = records_.Entry(row).file.path;
+        SoundFileListEntry& entry = records_.Entry(row);
         QTableWidgetItem* first = item(row, 0);
-        if (first == nullptr || changed.count(path) == 0)
+        if (first == nullptr || changed.count(entry.file.path) == 0)
             continue;
-        const int icon = GetIconIndex(path);
+        const int icon = GetIconIndex(entry.file.path);
         first->setData(kIconRole, icon);
         first->setIcon(MarkIcon(icon));
+        // A change announced for the file may have rewritten it (an editor's Save): its
+        // properties are read again, as listing the folder reads them.
+        SoundFileObj file;
+        if (AudioFileUtil::ReadFileInfo(entry.file.path, file)) {
+            file.path = entry.file.path;
+            entry.variant.duration = file.duration;
+            entry.variant.sampleRate = file.sampleRate;
+            entry.file = file;
+        }
+        for (int c = 1; c < kFileColumnCount; ++c)
+            if (QTableWidgetItem* cell = item(row, c))
+                cell->setText(
+                    QString::fromStdString(entry.file.FieldText(kFileColumns[c].fieldKind)));
     }
 }
 

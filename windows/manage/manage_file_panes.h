@@ -59,8 +59,9 @@ public:
     // Adds every selected file that is not listed yet to the update table.
     void DropSelectedFiles();
     void SelectAllItems();
-    // The catalog changed for these paths: their rows' marks are read again.
-    void RefreshMarks(const std::vector<std::string>& paths);
+    // The catalog changed for these paths: their rows' marks and file properties are read
+    // again.
+    void RefreshRows(const std::vector<std::string>& paths);
 
     std::string RowPath(int row) const;
     const SoundFileListObj& Records() const { return records_; }

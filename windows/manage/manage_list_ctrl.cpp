@@ -254,11 +254,12 @@ bool CatalogListCtrl::CommitCellText(int column, int row, std::string& text, int
     const bool isSubCategory = column == CatalogUpdateItem::kSubCategory;
     if (isSubCategory && !value.empty() && item->record.category.empty())
         return false;
-    // An edit left with the text it started from changes nothing: over rows that differ it
-    // started empty, and that emptiness is no value to give them all.
+    // An edit left untouched with the text it started from changes nothing: over rows that
+    // differ it started empty, and that emptiness is no value to give them all. Text the user
+    // typed goes into every selected row, also when the current cell already held it.
     const CEditableCell& editor = Editor();
     if (editor.HasWindow() && editor.Row() == row && editor.Column() == column &&
-        value == Trim(editor.Text())) {
+        !editor.Typed() && value == Trim(editor.Text())) {
         int selected = 0;
         for (int r = 0; r < RowCount(); ++r)
             if (IsCellSelected(column, r))

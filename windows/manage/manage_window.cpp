@@ -276,7 +276,7 @@ void CatalogFrm::AddUpdateItem(const SoundFileObj& record, bool focus, bool edit
 }
 
 void CatalogFrm::RefreshCatalogMarks(const std::vector<std::string>& paths) {
-    fileListView_->List().RefreshMarks(paths);
+    fileListView_->List().RefreshRows(paths);
 }
 
 void CatalogFrm::BeginModalState() {

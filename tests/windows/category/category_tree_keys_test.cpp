@@ -357,6 +357,66 @@ TEST_P(CategoryTreeKeysTest, NamesTypedPastTheCatalogsLimitShowWhatIsFiled) {
     EXPECT_NE(Item(1, "Animals", text.kept), nullptr);
 }
 
+// Renaming or emptying a category deletes items under Qt's current item and selection, which
+// Qt hands to a neighbour. The tree goes on marking the category the main list shows, and
+// nothing once the list shows a category the tree no longer has.
+TEST_P(CategoryTreeKeysTest, RenamingOrEmptyingACategoryMarksOnlyTheShownOne) {
+    Add("c.wav", 1, "Cats", "");
+    Add("d.wav", 1, "Deer", "");
+    StartWithSample();
+    seams_.boxAnswer = MessageAnswer::Yes;
+    auto expectMarked = [&](const char* label) {
+        EXPECT_EQ(Label(view_->SelectedItem()), label);
+        EXPECT_EQ(Label(view_->currentItem()), label);
+        EXPECT_EQ(Label(view_->DropHighlight()), label);
+    };
+    auto typeName = [&](const char* name) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
+        QTest::keyClick(view_->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        for (const char* letter = name; *letter != '\0'; ++letter)
+            QTest::keyClick(view_->windowHandle(), *letter);
+        QTest::keyClick(view_->windowHandle(), Qt::Key_Return);
+    };
+    Press(Qt::Key_Home);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Down);
+    ASSERT_EQ(Label(view_->SelectedItem()), "Animals (1)");
+
+    // Birds, beside the shown Animals, renamed from its menu: its item goes, Cats follows it.
+    const QPoint birds = view_->viewport()->mapTo(view_.get(), Centre(Item(1, "Birds")));
+    QTest::mousePress(view_->windowHandle(), Qt::RightButton, {}, birds);
+    QTest::mouseRelease(view_->windowHandle(), Qt::RightButton, {}, birds);
+    QPointer<QMenu> menu;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = OpenMenu()) != nullptr; }));
+    Pick(menu, "32856");
+    typeName("Aardvark");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Filed("b.wav") == "1/Aardvark/Owl"; }));
+    QCoreApplication::processEvents();
+    expectMarked("Animals (1)");
+    EXPECT_EQ(controller_->ShownCategory(), "Animals");
+    EXPECT_EQ(factory_.list->Names(), std::vector<std::string>{"a.wav"});
+
+    // The shown category renamed: the mark goes with the list to the new name.
+    Press(Qt::Key_F2);
+    typeName("Zebra");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Filed("a.wav") == "1/Zebra/Dog"; }));
+    QCoreApplication::processEvents();
+    expectMarked("Zebra (1)");
+    EXPECT_EQ(controller_->ShownCategory(), "Zebra");
+
+    // The shown category emptied: the list is left with nothing and the tree marks nothing.
+    Press(Qt::Key_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = OpenMenu()) != nullptr; }));
+    Pick(menu, "32852");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Filed("a.wav") == "1//"; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Item(1, "Zebra"), nullptr);
+    expectMarked("none");
+    EXPECT_TRUE(factory_.list->Names().empty());
+    EXPECT_EQ(Item(1)->text(0), "Effects (4)");
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalog, CategoryTreeKeysTest, testing::Values(Engine::SQLite),
                          EngineName);
 

@@ -476,11 +476,58 @@ TEST_P(LocalFilesViewTest, RenameOfAnEmptyItemOnlyRelabelsAndTakenNamesAreRefuse
     EXPECT_EQ(LocalFilesView::ItemData(Item(1, "Animals", "Cub")), 1);
     EXPECT_TRUE(host_->updated.empty());
 
-    view_->RenameNode(Item(1, "Birds"), "ANIMALS");
+    // An empty item cannot take a sibling's name, in any letter case.
+    view_->RenameNode(Item(1, "Animals", "Cub"), "DOG");
     ASSERT_EQ(seams_.boxes.size(), 1u);
-    EXPECT_EQ(seams_.boxes[0].text, "'ANIMALS' already exists");
-    EXPECT_EQ(Filed("f.aif"), "1/Birds/Owl");
+    EXPECT_EQ(seams_.boxes[0].text, "'DOG' already exists");
+    EXPECT_EQ(Item(1, "Animals", "Cub")->text(0), "Cub (0)");
+    EXPECT_EQ(Item(1, "Animals", "Dog")->text(0), "Dog (2)");
     EXPECT_TRUE(host_->updated.empty());
+}
+
+// A node holding files renamed to a sibling's name joins that sibling: its files are filed
+// under the sibling's own spelling, and the one item left counts them all.
+TEST_P(LocalFilesViewTest, RenamingANodeWithFilesToASiblingsNameMergesThem) {
+    AddSample();
+    Add("h.wav", 1, "Animals", "Puppy");
+    Add("i.wav", 1, "Birds", "");
+    Start();
+    Click(Item(1, "Birds"));
+
+    view_->RenameNode(Item(1, "Animals", "Puppy"), "DOG");
+    EXPECT_TRUE(seams_.boxes.empty());
+    EXPECT_EQ(Filed("h.wav"), "1/Animals/Dog");
+    EXPECT_EQ(theSoundCategoryTree.FileCount(1, "Animals", "Dog"), 3);
+    EXPECT_EQ(theSoundCategoryTree.FileCount(1, "Animals", "Puppy"), 0);
+
+    // The shown category merges into Animals: the list follows it there.
+    view_->RenameNode(Item(1, "Birds"), "Animals");
+    EXPECT_TRUE(seams_.boxes.empty());
+    EXPECT_EQ(Filed("f.aif"), "1/Animals/Owl");
+    EXPECT_EQ(Filed("i.wav"), "1/Animals/");
+    EXPECT_EQ(Filed("d.wav"), "1/animals/"); // the other spelling is another node
+    EXPECT_EQ(Filed("e.wav"), "3/Animals/Dog");
+    EXPECT_EQ(theSoundCategoryTree.FileCount(1, "Animals", {}), 6);
+    EXPECT_EQ(theSoundCategoryTree.FileCount(1, "Birds", {}), 0);
+    EXPECT_EQ(Tree(), "MyTambrel (9)\n"
+                      "-Effects (7)\n"
+                      "--Animals (6)\n"
+                      "---Dog (3)\n"
+                      "---Owl (1)\n"
+                      "--animals (1)\n"
+                      "-Instruments (1)\n"
+                      "--Brass (1)\n"
+                      "---Tuba (1)\n"
+                      "-Other (1)\n"
+                      "--Animals (1)\n"
+                      "---Dog (1)\n");
+    EXPECT_EQ(controller_->ShownCategory(), "Animals");
+    EXPECT_EQ(view_->SelectedItem(), Item(1, "Animals"));
+    // The list holds what opening the merged category lists, not only the files that moved.
+    const std::vector<std::string> listed = Sorted(factory_.list->Names());
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "c.wav"), 1);
+    controller_->ShowCategory(1, "Animals", {}, true);
+    EXPECT_EQ(listed, Sorted(factory_.list->Names()));
 }
 
 TEST_P(LocalFilesViewTest, LabelEditingStartsWithoutTheCountAndRenames) {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -253,6 +254,51 @@ TEST_P(ManageCellEdit, AChoiceARowAlreadyHoldsLeavesThatRowUnedited) {
     EXPECT_EQ(Stored(files[2], C::kPitch), "All Variations");
     for (const std::string& file : files)
         EXPECT_EQ(Stored(file, C::kPitch), "All Variations") << file;
+}
+
+// Over several selected rows the typed text goes into every one of them, also when it is
+// the text the current cell already holds: the rows that differ take it too.
+TEST_P(ManageCellEdit, TextTypedOverSelectedRowsIsStoredInEachAlsoWhenTheCurrentCellHoldsIt) {
+    const std::vector<std::string> files = {Sound("a.wav"), Sound("b.wav"), Sound("c.wav")};
+    ASSERT_TRUE(Drop(files));
+    struct Case {
+        const char* name;
+        std::function<void()> select; // from the first row's cell to all three rows
+    };
+    const Case cases[] = {
+        {"shift-click",
+         [&] {
+             Table().scrollTo(Table().model()->index(2, C::kCategory));
+             QTest::mouseClick(
+                 Window(), Qt::LeftButton, Qt::ShiftModifier,
+                 Table().viewport()->mapTo(
+                     frame_.data(),
+                     Table().visualRect(Table().model()->index(2, C::kCategory)).center()));
+             QCoreApplication::processEvents();
+         }},
+        {"shift-down",
+         [&] {
+             Press(Qt::Key_Down, Qt::ShiftModifier);
+             Press(Qt::Key_Down, Qt::ShiftModifier);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Enter(0, C::kCategory, "Ambience");
+        Enter(1, C::kCategory, "Foley");
+        Enter(2, C::kCategory, "Crowds");
+        ClickUpdate();
+        ASSERT_EQ(Stored(files[1], C::kCategory), "Foley");
+        ClickCell(0, C::kCategory);
+        c.select();
+        for (int row = 0; row < 3; ++row)
+            ASSERT_TRUE(Row(row).selected) << row;
+        Type("Ambience");
+        Press(Qt::Key_Return);
+        ClickUpdate();
+        for (const std::string& file : files)
+            EXPECT_EQ(Stored(file, C::kCategory), "Ambience") << file;
+    }
 }
 
 TEST_P(ManageCellEdit, ClosingACellsListKeepsTheTypedText) {
