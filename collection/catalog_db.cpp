@@ -100,7 +100,14 @@ bool CatalogDbObj::Call(const std::function<DB_error(DB_handle*)>& call, bool wr
     // write is not run again: the loss may have cut its commit, after which the server may
     // hold it already, and a second run would store it twice.
     for (int attempt = 0;; ++attempt) {
-        DB_error error = call(handle);
+        DB_error error;
+        if (writes) {
+            // A write may wait a few seconds for another program's lock.
+            CatalogBusy busy;
+            error = call(handle);
+        } else {
+            error = call(handle);
+        }
         if (!error)
             return true;
         const DB_cause cause = DB_failure_cause(*error);
