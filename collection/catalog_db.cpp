@@ -172,15 +172,15 @@ std::string CatalogCauseText(DB_cause cause, bool writes, const std::string& dri
          "the catalog file cannot be opened",
          "Make the catalog file and its folder writable again, then try again."},
         {DB_cause::Locked, "another program is changing MyTambrel",
-         "another program is changing MyTambrel",
-         "Try again once the other program is done."},
+         "another program is changing MyTambrel", "Try again once the other program is done."},
     };
     const Wording* wording = &kWordings[0];
     for (const Wording& w : kWordings) {
         if (w.cause == cause)
             wording = &w;
     }
-    std::string text = writes ? "MyTambrel could not be changed: " : "MyTambrel could not be read: ";
+    std::string text =
+        writes ? "MyTambrel could not be changed: " : "MyTambrel could not be read: ";
     text += writes ? wording->written : wording->read;
     text += ".";
     if (writes)

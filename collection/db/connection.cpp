@@ -239,8 +239,7 @@ DB_error DB_rollback(DB_handle* handle) {
     // the driver goes on counting it as open: its ROLLBACK and COMMIT are refused from then
     // on, later statements run outside any transaction, and it refuses to disconnect. Opening
     // a transaction for it to end brings the two together again.
-    if (err && ContainsNoCase(*err, "no transaction is active") &&
-        handle->stmt != SQL_NULL_HSTMT) {
+    if (err && ContainsNoCase(*err, "no transaction is active") && handle->stmt != SQL_NULL_HSTMT) {
         SQLExecDirect(handle->stmt, (SQLCHAR*)"BEGIN", SQL_NTS);
         SQLFreeStmt(handle->stmt, SQL_CLOSE);
         rc = SQLEndTran(SQL_HANDLE_DBC, handle->dbc, SQL_ROLLBACK);

@@ -315,14 +315,14 @@ TEST_P(IndexerBoxTest, AFailedReCatalogueKeepsTheStoredEntry) {
     // The catalogued file's entry failed to change; it was never missing from MyTambrel. The
     // refusal concerns these files alone: it is told on their rows, with the catalog's reason,
     // and no box holds the update up.
-    EXPECT_EQ(row.GetColumnText(CatalogUpdateItem::kStatus).rfind(
-                  std::string(IndexerTaskObj::kUpdateFailed) + ": ", 0),
+    EXPECT_EQ(row.GetColumnText(CatalogUpdateItem::kStatus)
+                  .rfind(std::string(IndexerTaskObj::kUpdateFailed) + ": ", 0),
               0u);
     EXPECT_NE(row.GetColumnText(CatalogUpdateItem::kStatus).find("one sound only"),
               std::string::npos);
     EXPECT_EQ(fresh.state, CatalogUpdateItem::kError);
-    EXPECT_EQ(fresh.GetColumnText(CatalogUpdateItem::kStatus).rfind(
-                  std::string(IndexerTaskObj::kAddFailed) + ": ", 0),
+    EXPECT_EQ(fresh.GetColumnText(CatalogUpdateItem::kStatus)
+                  .rfind(std::string(IndexerTaskObj::kAddFailed) + ": ", 0),
               0u);
     EXPECT_FALSE(catalog_->IsInCatalog(fresh.record.path));
     EXPECT_TRUE(shown().empty());
@@ -358,8 +358,7 @@ TEST_P(IndexerBoxTest, AReCatalogueCutBetweenItsRowsLeavesTheStoredEntryAsItWas)
         EXPECT_EQ(Snapshot(), before);
         if (error == FailingCalls::kLost) {
             // The lost server is told once, in a box; the row says what failed.
-            EXPECT_EQ(row.GetColumnText(CatalogUpdateItem::kStatus),
-                      IndexerTaskObj::kUpdateFailed);
+            EXPECT_EQ(row.GetColumnText(CatalogUpdateItem::kStatus), IndexerTaskObj::kUpdateFailed);
             ASSERT_EQ(shown().size(), 1u);
             EXPECT_NE(shown()[0].find("changed nothing in MyTambrel"), std::string::npos);
         } else {

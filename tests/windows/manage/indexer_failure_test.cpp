@@ -50,7 +50,8 @@ protected:
     // wait bounded), with a small file system of its own under it when `diskBytes` is given.
     void UsePreparedCatalog(std::size_t diskBytes = 0) {
         if (diskBytes > 0) {
-            const std::string failure = disk_.Mount(CatalogTestEnv::Get().preparedFolder, diskBytes);
+            const std::string failure =
+                disk_.Mount(CatalogTestEnv::Get().preparedFolder, diskBytes);
             if (!failure.empty())
                 GTEST_SKIP() << "no file system of the test's own can be mounted: " << failure;
         }
@@ -58,8 +59,8 @@ protected:
         DB_handle* h = nullptr;
         ASSERT_FALSE(DB_connect(dsn.c_str(), "", "", &h));
         for (const char* table : {"TERM", "SOUND", "AUDIO_FILE", "CATREGISTER", "GENREGISTER"})
-            EXPECT_FALSE(DB_finish(h, DB_run(h, (std::string("DROP TABLE IF EXISTS ") + table).c_str(),
-                                             nullptr)));
+            EXPECT_FALSE(DB_finish(
+                h, DB_run(h, (std::string("DROP TABLE IF EXISTS ") + table).c_str(), nullptr)));
         std::vector<std::string> created;
         EXPECT_FALSE(DB_create_catalog_tables(h, DB_engine::SQLite, &created));
         EXPECT_FALSE(DB_build_shadow_tables(h, 0));
