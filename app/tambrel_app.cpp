@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 
 #include "app/app_controller.h"
 #include "app/initialize_wnd.h"
@@ -169,6 +170,15 @@ void VERIzuderApp::ShowWarning(const std::string& text) {
 void VERIzuderApp::DestroyMainFrame() {
     disconnect(idle_);
     mainFrame_.reset();
+}
+
+void ShowCatalogBusyCursor(bool busy) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
 }
 
 void ShowCatalogMessageBox(const char* text) {

@@ -98,6 +98,8 @@ private:
 // The catalog's messages in a message box and on standard error. What the user does in the
 // box (its OK, its Escape) is part of the action that raised it, not a new one.
 void ShowCatalogMessageBox(const char* text);
+// The catalog's busy hook: the wait cursor while a change of the catalog is under way.
+void ShowCatalogBusyCursor(bool busy);
 
 // Set while the application object lives.
 extern VERIzuderApp* theApp;

@@ -77,6 +77,14 @@ bool CatalogDbObj::Call(const std::function<DB_error(DB_handle*)>& call, bool wr
     if (handle == nullptr)
         return ShowError(DB_invalid_argument("a closed catalog"));
     const unsigned long action = CurrentCatalogUserAction();
+    if (reopen_ && !lost_) {
+        if (DB_error error = DB_reconnect(handle)) {
+            catalogWide_ = true;
+            ShowCause(action, DB_cause::Unwritable, writes, *error);
+            return false;
+        }
+        reopen_ = false;
+    }
     if (lost_) {
         if (told_ && toldAction_ == action)
             return false;
@@ -92,9 +100,26 @@ bool CatalogDbObj::Call(const std::function<DB_error(DB_handle*)>& call, bool wr
     // write is not run again: the loss may have cut its commit, after which the server may
     // hold it already, and a second run would store it twice.
     for (int attempt = 0;; ++attempt) {
-        DB_error error = call(handle);
-        if (!error || !DB_is_connection_lost(*error))
-            return ShowError(error ? DB_error(*error + failureNote_) : error);
+        DB_error error;
+        if (writes) {
+            // A write may wait a few seconds for another program's lock.
+            CatalogBusy busy;
+            error = call(handle);
+        } else {
+            error = call(handle);
+        }
+        if (!error)
+            return true;
+        const DB_cause cause = DB_failure_cause(*error);
+        if (cause == DB_cause::Other)
+            return ShowError(*error + failureNote_);
+        catalogWide_ = true;
+        if (cause != DB_cause::Lost) {
+            if (cause == DB_cause::Unwritable)
+                reopen_ = true;
+            ShowCause(action, cause, writes, *error);
+            return false;
+        }
         lost_ = true;
         if (attempt > 0 || DB_reconnect(handle)) {
             ShowLost(action, *error);
@@ -122,6 +147,49 @@ void CatalogDbObj::ShowLost(unsigned long action, const std::string& reason) {
             "MyTambrel. The next action tries the connection again.\n\n";
     text += TidyDriverText(reason);
     ShowCatalogMessage(text.c_str());
+}
+
+void CatalogDbObj::ShowCause(unsigned long action, DB_cause cause, bool writes,
+                             const std::string& reason) {
+    if (told_ && toldAction_ == action)
+        return;
+    told_ = true;
+    toldAction_ = action;
+    ShowCatalogMessage(CatalogCauseText(cause, writes, reason).c_str());
+}
+
+std::string CatalogCauseText(DB_cause cause, bool writes, const std::string& driverText) {
+    struct Wording {
+        DB_cause cause;
+        const char* written; // why a change could not be made
+        const char* read;    // why a read could not be made
+        const char* advice;
+    };
+    static const Wording kWordings[] = {
+        {DB_cause::DiskFull, "the disk is full", "the disk is full",
+         "Make room on the disk, then try again."},
+        {DB_cause::Unwritable, "the catalog file cannot be written",
+         "the catalog file cannot be opened",
+         "Make the catalog file and its folder writable again, then try again."},
+        {DB_cause::Locked, "another program is changing MyTambrel",
+         "another program is changing MyTambrel", "Try again once the other program is done."},
+    };
+    const Wording* wording = &kWordings[0];
+    for (const Wording& w : kWordings) {
+        if (w.cause == cause)
+            wording = &w;
+    }
+    std::string text =
+        writes ? "MyTambrel could not be changed: " : "MyTambrel could not be read: ";
+    text += writes ? wording->written : wording->read;
+    text += ".";
+    if (writes)
+        text += " Nothing was changed in MyTambrel.";
+    text += " ";
+    text += wording->advice;
+    text += "\n\n";
+    text += TidyDriverText(driverText);
+    return text;
 }
 
 std::string TidyDriverText(const std::string& text) {

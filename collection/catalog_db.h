@@ -64,6 +64,13 @@ public:
     // stops at such a failure.
     bool Unreachable() const { return lost_; }
 
+    // A call has failed, since the last ClearCatalogWideFailure, for a cause that every
+    // further write would meet as well (the disk full, the catalog file unwritable, another
+    // program holding it, the connection lost): a long task stops at such a failure instead of
+    // failing each of its files in turn. The user has been told.
+    bool CatalogWideFailure() const { return catalogWide_; }
+    void ClearCatalogWideFailure() { catalogWide_ = false; }
+
     // Look-ups that tell a catalog that could not be read (Unknown) from one that does not
     // hold the file (NotFound). The records and counts are written only when Found.
     CatalogLookup FindFile(const std::string& path, int* fileId = nullptr);
@@ -127,6 +134,8 @@ private:
     bool Call(const std::function<DB_error(DB_handle*)>& call, bool writes = false);
     // Tells the user of a lost connection, once per action.
     void ShowLost(unsigned long action, const std::string& reason);
+    // Tells the user, once per action, why the catalog could not be changed (or read).
+    void ShowCause(unsigned long action, DB_cause cause, bool writes, const std::string& reason);
     // The stored rows of the file with `file`'s texts, ready to be stored again (at newPath
     // when given); `stored` becomes the record as it is stored.
     CatalogLookup PrepareUpdate(SoundFileObj& file, const std::string* newPath,
@@ -138,9 +147,18 @@ private:
     // The action that has been told of the loss: its further calls fail without a word.
     unsigned long toldAction_ = 0;
     bool told_ = false;
+    bool catalogWide_ = false;
+    // The catalog file could not be written or opened: a SQLite connection that opened it
+    // read-only stays so, so the next call opens it anew and sees the file as it is by then.
+    bool reopen_ = false;
     // Follows the error text of a failed call in a change of several files.
     std::string failureNote_;
 };
+
+// What the user is told when a call failed for a cause of the whole catalog (not Other or
+// Lost): what could not be done and why, in the program's words, that nothing was changed,
+// then the driver's own text.
+std::string CatalogCauseText(DB_cause cause, bool writes, const std::string& driverText);
 
 // The driver's text as the lost-server message shows it: each line trimmed, runs of blanks
 // and tabs made one space, empty lines dropped.

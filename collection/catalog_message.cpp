@@ -37,3 +37,25 @@ void BeginCatalogUserAction() {
 unsigned long CurrentCatalogUserAction() {
     return actionsMarked ? actionSerial : ++actionSerial;
 }
+
+namespace {
+
+void NotBusy(bool) {}
+
+CatalogBusyHook busyHook = NotBusy;
+
+} // namespace
+
+CatalogBusyHook SetCatalogBusyHook(CatalogBusyHook hook) {
+    CatalogBusyHook previous = busyHook;
+    busyHook = hook ? hook : NotBusy;
+    return previous;
+}
+
+CatalogBusy::CatalogBusy() {
+    busyHook(true);
+}
+
+CatalogBusy::~CatalogBusy() {
+    busyHook(false);
+}

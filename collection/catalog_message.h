@@ -17,3 +17,18 @@ void ShowCatalogMessage(const char* text);
 void BeginCatalogUserAction();
 // The serial of the action under way.
 unsigned long CurrentCatalogUserAction();
+
+// Where the catalog says that a change of it is under way and may have to wait (for another
+// program's lock, at most a few seconds): the application shows the busy cursor meanwhile.
+// The default does nothing.
+using CatalogBusyHook = void (*)(bool busy);
+CatalogBusyHook SetCatalogBusyHook(CatalogBusyHook hook);
+
+// Busy for the life of the object.
+class CatalogBusy {
+public:
+    CatalogBusy();
+    ~CatalogBusy();
+    CatalogBusy(const CatalogBusy&) = delete;
+    CatalogBusy& operator=(const CatalogBusy&) = delete;
+};

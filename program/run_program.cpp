@@ -18,6 +18,7 @@ int RunTambrelProgram(int argc, char** argv, const std::function<void()>& starte
     QtUiDispatcher dispatcher;
     SetUiDispatcher(&dispatcher);
     SetCatalogMessageHook(ShowCatalogMessageBox);
+    SetCatalogBusyHook(ShowCatalogBusyCursor);
 
     int status = 0;
     {
@@ -38,6 +39,7 @@ int RunTambrelProgram(int argc, char** argv, const std::function<void()>& starte
         theApp->DestroyMainFrame();
     }
     SetCatalogMessageHook(nullptr);
+    SetCatalogBusyHook(nullptr);
     SetUiDispatcher(nullptr);
     return status;
 }

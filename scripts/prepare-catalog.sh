@@ -8,7 +8,9 @@
 # are missing, so a second run changes nothing. Where the database folder of the data source
 # made here was removed, the tool makes the folder and the tables again; it knows that data
 # source by its Description, which must stay as written below. NoTXN=0 keeps rollbacks real; JournalMode=WAL
-# makes a commit one sync instead of several, which triples the indexing rate.
+# makes a commit one sync instead of several, which triples the indexing rate. Timeout=1500 (ms)
+# bounds the wait for another program's lock on the file: the driver tries twice, so a write
+# gives up after about 3 s with "database is locked" instead of after its default 100 s.
 set -euo pipefail
 
 DSN=Quillnest
@@ -37,6 +39,7 @@ Driver=SQLite3
 Database=$data/catalog.db
 NoTXN=0
 JournalMode=WAL
+Timeout=1500
 INI
   # -h: a user data source, written to the user's own ini.
   odbcinst -i -s -h -f "$template" >/dev/null

@@ -10,6 +10,18 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+bool ContainsNoCase(const std::string& text, const char* piece) {
+    const char* end = piece + std::strlen(piece);
+    return std::search(text.begin(), text.end(), piece, end, [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           }) != text.end();
+}
+
+} // namespace
+
 DB_error DB_invalid_argument(const char* operation) {
     return std::string("invalid argument to ") + operation;
 }
@@ -114,12 +126,12 @@ DB_error DB_reconnect(DB_handle* h) {
     if (h == nullptr || h->dbc == SQL_NULL_HDBC || h->dataSource.empty()) {
         return DB_invalid_argument("DB_reconnect");
     }
+    // The old connection's answers are of no use: a dead one cannot even roll back.
+    DB_rollback(h);
     if (h->stmt != SQL_NULL_HSTMT) {
         SQLFreeHandle(SQL_HANDLE_STMT, h->stmt);
         h->stmt = SQL_NULL_HSTMT;
     }
-    // The old connection's answers are of no use: a dead one cannot even roll back.
-    SQLEndTran(SQL_HANDLE_DBC, h->dbc, SQL_ROLLBACK);
     SQLDisconnect(h->dbc);
     // A fresh connection handle: a driver that could not let go of the dead connection would
     // refuse a new one on the old handle.
@@ -168,14 +180,6 @@ constexpr const char* kLostWordings[] = {
     "no connection to the server",
 };
 
-bool ContainsNoCase(const std::string& text, const char* piece) {
-    const char* end = piece + std::strlen(piece);
-    return std::search(text.begin(), text.end(), piece, end, [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           }) != text.end();
-}
-
 } // namespace
 
 bool DB_is_connection_lost(const std::string& error) {
@@ -206,11 +210,11 @@ DB_error DB_disconnect(DB_handle* handle) {
     if (handle == nullptr) {
         return DB_invalid_argument("DB_disconnect");
     }
+    // An open transaction would make the disconnect fail; nothing uncommitted is wanted.
+    DB_rollback(handle);
     if (handle->stmt != SQL_NULL_HSTMT) {
         SQLFreeHandle(SQL_HANDLE_STMT, handle->stmt);
     }
-    // An open transaction would make the disconnect fail; nothing uncommitted is wanted.
-    SQLEndTran(SQL_HANDLE_DBC, handle->dbc, SQL_ROLLBACK);
     SQLRETURN rc = SQLDisconnect(handle->dbc);
     DB_error err = DB_odbc_error(rc, SQL_HANDLE_DBC, handle->dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, handle->dbc);
@@ -228,9 +232,20 @@ DB_error DB_commit(DB_handle* handle) {
     return DB_odbc_error(rc, SQL_HANDLE_DBC, handle->dbc);
 }
 
-void DB_rollback(DB_handle* handle) {
-    // The rollback's own error is dropped: the first error is the one worth showing.
-    SQLEndTran(SQL_HANDLE_DBC, handle->dbc, SQL_ROLLBACK);
+DB_error DB_rollback(DB_handle* handle) {
+    SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, handle->dbc, SQL_ROLLBACK);
+    DB_error err = DB_odbc_error(rc, SQL_HANDLE_DBC, handle->dbc);
+    // SQLite rolls a transaction back by itself when the disk is full or a write fails, but
+    // the driver goes on counting it as open: its ROLLBACK and COMMIT are refused from then
+    // on, later statements run outside any transaction, and it refuses to disconnect. Opening
+    // a transaction for it to end brings the two together again.
+    if (err && ContainsNoCase(*err, "no transaction is active") && handle->stmt != SQL_NULL_HSTMT) {
+        SQLExecDirect(handle->stmt, (SQLCHAR*)"BEGIN", SQL_NTS);
+        SQLFreeStmt(handle->stmt, SQL_CLOSE);
+        rc = SQLEndTran(SQL_HANDLE_DBC, handle->dbc, SQL_ROLLBACK);
+        err = DB_odbc_error(rc, SQL_HANDLE_DBC, handle->dbc);
+    }
+    return err;
 }
 
 void DB_set_access(DB_handle* handle, bool readOnly) {
@@ -253,4 +268,38 @@ DB_error DB_finish(DB_handle* handle, DB_error result) {
         DB_rollback(handle);
     }
     return err;
+}
+
+namespace {
+
+struct CauseWording {
+    const char* words;
+    DB_cause cause;
+};
+
+// The engines' own words for the causes, SQLite's first, then PostgreSQL's.
+constexpr CauseWording kCauseWordings[] = {
+    {"database or disk is full", DB_cause::DiskFull},
+    {"no space left on device", DB_cause::DiskFull},
+    {"attempt to write a readonly database", DB_cause::Unwritable},
+    {"unable to open database file", DB_cause::Unwritable},
+    {"disk I/O error", DB_cause::Unwritable},
+    {"read-only transaction", DB_cause::Unwritable},
+    {"database is locked", DB_cause::Locked},
+    {"database table is locked", DB_cause::Locked},
+    {"could not obtain lock", DB_cause::Locked},
+};
+
+} // namespace
+
+DB_cause DB_failure_cause(const std::string& error) {
+    if (DB_is_connection_lost(error)) {
+        return DB_cause::Lost;
+    }
+    for (const CauseWording& wording : kCauseWordings) {
+        if (ContainsNoCase(error, wording.words)) {
+            return wording.cause;
+        }
+    }
+    return DB_cause::Other;
 }

@@ -47,6 +47,19 @@ DB_error DB_reconnect(DB_handle* handle);
 // away. Such an error says nothing about the catalog's rows.
 bool DB_is_connection_lost(const std::string& error);
 
+// Why a call failed, where the cause is one that every further write of the catalog would meet
+// until it is gone: the catalog's disk is full, its file cannot be written (or opened), another
+// program holds it locked, or the connection to its server was lost. Other: anything else,
+// which may concern only the rows of that call.
+enum class DB_cause { Other, DiskFull, Unwritable, Locked, Lost };
+DB_cause DB_failure_cause(const std::string& error);
+
+// How long a statement waits for another program's lock on a SQLite catalog before it gives up
+// with "database is locked": a few seconds under the busy cursor, not the driver's minutes. The
+// catalog's own data source is written with the driver's Timeout to match, and the direct reads
+// of the catalog file wait as long.
+constexpr int DB_LOCK_WAIT_MS = 3000;
+
 // The one rule that turns an ODBC return code into an error text; the diagnostic record is
 // read from the handle the failing call used.
 DB_error DB_odbc_error(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle);
@@ -54,7 +67,10 @@ DB_error DB_odbc_error(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle);
 DB_error DB_invalid_argument(const char* operation);
 
 DB_error DB_commit(DB_handle* handle);
-void DB_rollback(DB_handle* handle);
+// The rollback's own error, if any. Where the engine had already ended the transaction by
+// itself (SQLite does on a full disk or an I/O error) while the driver still counts it as open,
+// the driver's count is put right, so that the next operation starts a transaction of its own.
+DB_error DB_rollback(DB_handle* handle);
 // Read-only for pure reads, read-write for writes.
 void DB_set_access(DB_handle* handle, bool readOnly);
 

@@ -6,14 +6,6 @@
 #include <filesystem>
 #include <vector>
 
-namespace {
-
-// Long enough for another program's commit to end; a file still locked after it is read
-// through the driver instead.
-constexpr int kBusyMs = 5000;
-
-} // namespace
-
 std::unique_ptr<DB_sqlite_file> DB_sqlite_file::Open(DB_handle* h) {
     char dbms[64] = {};
     char name[4096] = {};
@@ -33,7 +25,9 @@ std::unique_ptr<DB_sqlite_file> DB_sqlite_file::Open(DB_handle* h) {
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, kBusyMs);
+    // As long as the driver's statements wait; a file still locked after it is read through
+    // the driver instead.
+    sqlite3_busy_timeout(db, DB_LOCK_WAIT_MS);
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;

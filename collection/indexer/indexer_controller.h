@@ -34,7 +34,8 @@ public:
     // The run's worker is about to end: no row is applied after this. Also after a stop,
     // which applies nothing more.
     virtual void OnRunEnded() {}
-    // A row could not be written because the connection to the catalog was lost (the user
-    // has been told): the run should stop as if the user had stopped it.
+    // A row could not be written for a cause of the whole catalog (the connection lost, the
+    // disk full, the catalog file unwritable or held by another program), of which the user is
+    // told once: the run should stop as if the user had stopped it.
     virtual void OnCatalogUnreachable() {}
 };

@@ -9,6 +9,7 @@
 #include "collection/catalog_db.h"
 #include "collection/catalog_update_item.h"
 #include "collection/db/catalog.h"
+#include "collection/held_catalog_messages.h"
 
 namespace {
 
@@ -251,10 +252,7 @@ void IndexerTaskObj::OnNotice(int notice, std::unique_ptr<NoticeData> data) {
             if (item.CatalogUnread())
                 box_->OnRowDone(report->row, item.record.errorText);
             else
-                box_->OnRowDone(report->row, ApplyRow(item, *report));
-            // Every further row would fail the same way: the run stops at the first.
-            if (theCatalogDb != nullptr && theCatalogDb->Unreachable() && box_ != nullptr)
-                box_->OnCatalogUnreachable();
+                ApplyRowAndTell(item, *report);
             break;
         default:
             break;
@@ -262,6 +260,32 @@ void IndexerTaskObj::OnNotice(int notice, std::unique_ptr<NoticeData> data) {
     }
     handling_ = false;
     Acknowledge();
+}
+
+void IndexerTaskObj::ApplyRowAndTell(CatalogUpdateItem& item, IndexerNotice& notice) {
+    if (theCatalogDb != nullptr)
+        theCatalogDb->ClearCatalogWideFailure();
+    // An update runs unattended: a box waiting for OK would hold every row after it.
+    HeldCatalogMessages held;
+    std::string error = ApplyRow(item, notice);
+    if (theCatalogDb != nullptr && theCatalogDb->CatalogWideFailure()) {
+        // Every further row would fail the same way: the run stops at the first, and the
+        // cause is told once, after the stop is on its way.
+        box_->OnRowDone(notice.row, error);
+        box_->OnCatalogUnreachable();
+        held.Release({});
+        return;
+    }
+    if (!error.empty()) {
+        // A failure of this file alone is told on its row and counted at the end.
+        const std::string reason = held.Discard();
+        if (!reason.empty()) {
+            error += ": " + reason;
+            item.record.errorText = error;
+        }
+    }
+    held.Release({});
+    box_->OnRowDone(notice.row, error);
 }
 
 std::string IndexerTaskObj::ApplyRow(CatalogUpdateItem& item, IndexerNotice& notice) {

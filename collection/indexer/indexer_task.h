@@ -85,6 +85,10 @@ private:
     // Writes the row's outcome through the controller; the row's error text, empty when
     // every write went in.
     std::string ApplyRow(CatalogUpdateItem& item, IndexerNotice& notice);
+    // ApplyRow, then the row's outcome to the box: a failure of the whole catalog (the disk
+    // full, the file unwritable, another program holding it, the server lost) is told once
+    // and stops the run; a failure of this file alone is told on its row.
+    void ApplyRowAndTell(CatalogUpdateItem& item, IndexerNotice& notice);
 
     IndexerBoxLink* box_ = nullptr;
     std::vector<Row> rows_; // written only while no worker runs

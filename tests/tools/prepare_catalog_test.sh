@@ -22,6 +22,8 @@ bash "$source/scripts/prepare-catalog.sh" "$build" > "$WORK/first.out"
 cat "$WORK/first.out"
 grep -q "created AUDIO_FILE, SOUND, TERM" "$WORK/first.out" || fail "no tables made"
 [ -f "$data/catalog.db" ] || fail "no database file"
+# Another program's lock on the file is waited for a few seconds, not the driver's 100.
+grep -qx "Timeout=1500" "$ODBCINI" || fail "the data source does not bound the lock wait"
 cp "$ODBCINI" "$WORK/odbc.ini.made"
 
 rm -rf "$data"

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The driver's lock wait that scripts/prepare-catalog.sh writes into the catalog's data source.
+constexpr int kPreparedLockWaitMs = 1500;
+
 struct PostgresCluster {
     std::string stateFile;
     bool ownCluster = false;
@@ -103,6 +106,8 @@ struct Holder {
         char pattern[] = "/tmp/tambrel-catalog-test.XXXXXX";
         env.folder = mkdtemp(pattern);
         env.postgresSkipReason = cluster.Start(env.folder);
+        env.preparedFolder = env.folder + "/prepared";
+        std::filesystem::create_directories(env.preparedFolder);
         // Drivers stay loaded to the end, so that a leak report can name the library.
         std::ofstream(env.folder + "/odbcinst.ini") << "[SQLite3]\n"
                                                        "Driver=libsqlite3odbc.so\n"
@@ -121,6 +126,12 @@ struct Holder {
             << "Database=" << env.folder << "/second.db\n"
             << "NoTXN=0\n"
             << "JournalMode=WAL\n"
+            << "[" << env.preparedDsn << "]\n"
+            << "Driver=SQLite3\n"
+            << "Database=" << env.preparedFolder << "/catalog.db\n"
+            << "NoTXN=0\n"
+            << "JournalMode=WAL\n"
+            << "Timeout=" << kPreparedLockWaitMs << "\n"
             << "[" << env.missingFolderDsn << "]\n"
             << "Driver=SQLite3\n"
             << "Database=" << env.folder << "/removed/catalog.db\n"

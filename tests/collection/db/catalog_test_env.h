@@ -13,6 +13,10 @@ struct CatalogTestEnv {
     std::string secondSqliteDsn = "TambrelTestSqliteSecond";
     // A SQLite data source whose database folder does not exist (<folder>/removed/catalog.db).
     std::string missingFolderDsn = "TambrelTestSqliteMissingFolder";
+    // A SQLite data source as the program's set-up writes it (its lock wait included), on
+    // <folder>/prepared/catalog.db: a test may mount a file system of its own there.
+    std::string preparedDsn = "TambrelTestSqlitePrepared";
+    std::string preparedFolder;
     std::string postgresDsn = "TambrelTestPostgres";
     std::string postgresSkipReason;
 

@@ -310,12 +310,20 @@ TEST_P(IndexerBoxTest, AFailedReCatalogueKeepsTheStoredEntry) {
     // Stored in place of the old entry in one change: nothing to put back.
     EXPECT_THAT(controller_.calls, ElementsAre("add dog.wav", "add cat.wav"));
     EXPECT_EQ(row.state, CatalogUpdateItem::kError);
-    // The catalogued file's entry failed to change; it was never missing from MyTambrel.
-    EXPECT_EQ(row.GetColumnText(CatalogUpdateItem::kStatus), IndexerTaskObj::kUpdateFailed);
+    // The catalogued file's entry failed to change; it was never missing from MyTambrel. The
+    // refusal concerns these files alone: it is told on their rows, with the catalog's reason,
+    // and no box holds the update up.
+    EXPECT_EQ(row.GetColumnText(CatalogUpdateItem::kStatus)
+                  .rfind(std::string(IndexerTaskObj::kUpdateFailed) + ": ", 0),
+              0u);
+    EXPECT_NE(row.GetColumnText(CatalogUpdateItem::kStatus).find("one sound only"),
+              std::string::npos);
     EXPECT_EQ(fresh.state, CatalogUpdateItem::kError);
-    EXPECT_EQ(fresh.GetColumnText(CatalogUpdateItem::kStatus), IndexerTaskObj::kAddFailed);
+    EXPECT_EQ(fresh.GetColumnText(CatalogUpdateItem::kStatus)
+                  .rfind(std::string(IndexerTaskObj::kAddFailed) + ": ", 0),
+              0u);
     EXPECT_FALSE(catalog_->IsInCatalog(fresh.record.path));
-    EXPECT_FALSE(shown().empty());
+    EXPECT_TRUE(shown().empty());
     SoundFileObj stored;
     ASSERT_TRUE(catalog_->GetFileByPath(row.record.path, stored));
     EXPECT_EQ(stored.description, "first take");
@@ -345,13 +353,18 @@ TEST_P(IndexerBoxTest, AReCatalogueCutBetweenItsRowsLeavesTheStoredEntryAsItWas)
         }
         EXPECT_THAT(controller_.calls, ElementsAre("add dog.wav"));
         EXPECT_EQ(row.state, CatalogUpdateItem::kError);
-        EXPECT_EQ(row.GetColumnText(CatalogUpdateItem::kStatus), IndexerTaskObj::kUpdateFailed);
         EXPECT_EQ(Snapshot(), before);
-        ASSERT_EQ(shown().size(), 1u);
-        if (error == FailingCalls::kLost)
+        if (error == FailingCalls::kLost) {
+            // The lost server is told once, in a box; the row says what failed.
+            EXPECT_EQ(row.GetColumnText(CatalogUpdateItem::kStatus), IndexerTaskObj::kUpdateFailed);
+            ASSERT_EQ(shown().size(), 1u);
             EXPECT_NE(shown()[0].find("changed nothing in MyTambrel"), std::string::npos);
-        else
-            EXPECT_EQ(shown()[0], error);
+        } else {
+            // A refusal of this file alone is told on its row.
+            EXPECT_EQ(row.GetColumnText(CatalogUpdateItem::kStatus),
+                      std::string(IndexerTaskObj::kUpdateFailed) + ": " + error);
+            EXPECT_TRUE(shown().empty());
+        }
     }
 }
 
