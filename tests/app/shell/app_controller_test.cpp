@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 #include <fstream>
 #include <functional>
+#include <utility>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -660,6 +661,52 @@ TEST_P(ControllerCatalogTest, AClickOnTheBusyTipStopsTheCategoryQueryKeepingRows
     }
     controller_->QueryClose();
     theController = previous;
+}
+
+// Every change the catalog stores reaches each open window once, on the next turn of the
+// event loop, with nobody asking for it. A window closed by another's handler is skipped, and
+// a change stored while a delivery runs comes with the next delivery, never inside this one.
+TEST_P(ControllerCatalogTest, EachStoredChangeReachesEveryOpenWindowOnceByItself) {
+    ShellLog log;
+    FakeFactory factory(log);
+    controller_->SetToolWindowFactory(&factory);
+    controller_->Startup();
+    for (const char* path : {"/e1.wav", "/e2.wav", "/e3.wav"})
+        ASSERT_TRUE(controller_->OpenFile(path));
+    ASSERT_EQ(factory.editorBoxes.size(), 3u);
+    SoundFileObj a = Stored("a.wav", "Animals");
+    SoundFileObj b = Stored("b.wav", "Animals");
+    ASSERT_TRUE(controller_->AddCatalogFile(b, Normal()));
+    RunPostedEvents();
+    log.lines.clear();
+
+    int depth = 0;
+    int deepest = 0;
+    bool first = true;
+    for (FakeEditorBox* box : factory.editorBoxes)
+        box->onCatalogChanged = [&] {
+            deepest = std::max(deepest, ++depth);
+            if (std::exchange(first, false)) {
+                controller_->CloseEditorWindow(factory.editorBoxes[1]);
+                b.description = "changed while the delivery ran";
+                EXPECT_TRUE(controller_->UpdateCatalogFile(b, nullptr));
+                // A box's own loop runs here, as a message box's would: the closed window
+                // goes, and the new change waits.
+                QCoreApplication::processEvents();
+            }
+            --depth;
+        };
+    ASSERT_TRUE(controller_->AddCatalogFile(a, Normal()));
+    EXPECT_TRUE(log.lines.empty()); // nothing is delivered inside the store
+    RunPostedEvents();
+
+    EXPECT_THAT(log.lines, ElementsAre("editor1 heard a.wav", "editor2 deleted",
+                                       "editor3 heard a.wav", "editor1 heard b.wav",
+                                       "editor3 heard b.wav"));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(controller_->ChangeQueue().Count(), 0);
+    controller_->QueryClose();
+    RunPostedEvents();
 }
 
 INSTANTIATE_ON_SQLITE(ControllerCatalogTest);

@@ -105,8 +105,17 @@ public:
     void SetSemitones(int semitones) override {
         log_.Add(name_ + " semitones " + std::to_string(semitones));
     }
+    void CatalogChanged(const SoundFileListObj& changes) override {
+        std::string heard = name_ + " heard";
+        for (int i = 0; i < changes.Count(); ++i)
+            heard += " " + changes.Entry(i).file.path.substr(changes.Entry(i).file.path.rfind('/') + 1);
+        log_.Add(heard);
+        if (onCatalogChanged)
+            onCatalogChanged();
+    }
     bool opens = true;
     bool agrees = true;
+    std::function<void()> onCatalogChanged;
 
 private:
     ShellLog& log_;

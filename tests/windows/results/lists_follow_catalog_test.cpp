@@ -28,6 +28,7 @@
 #include "tests/app/main_list_factory.h"
 #include "tests/collection/db/catalog_fixture.h"
 #include "tests/windows/results/main_list_fixture.h"
+#include "tests/support_qt/wait_until.h"
 #include "tests/windows/results/results_test_support.h"
 #include "windows/category/category_tree_view.h"
 #include "windows/category/controller_tree_host.h"
@@ -362,7 +363,7 @@ TEST_P(ListsFollowCatalog, FilesWhosePathsDifferInCaseOnlyAreTwoFilesInEveryList
 
     SelectRowAndPress(*factory.list, upper, Qt::Key_unknown);
     DropSelectedRowsOn(*factory.list, "Rain");
-    QTRY_COMPARE(Categories(LocalList(box))[upper], std::string("Rain"));
+    ASSERT_TRUE(WaitUntil([&] { return Categories(LocalList(box))[upper] == "Rain"; }));
     EXPECT_EQ(Categories(LocalList(box)),
               (std::map<std::string, std::string>{{upper, "Rain"}, {lower, "Bells"}, {rain, "Rain"}}));
     EXPECT_EQ(Categories(*factory.list), (std::map<std::string, std::string>{{lower, "Bells"}}));
@@ -402,7 +403,7 @@ TEST_P(ListsFollowCatalog, AStoredChangeReachesEveryWindowAlsoAcrossACategoryCli
     record.description = "struck bell";
     ASSERT_TRUE(controller->UpdateCatalogFile(record, nullptr));
     Choose("Rain");
-    QTRY_COMPARE(description("bell.wav"), std::string("struck bell"));
+    ASSERT_TRUE(WaitUntil([&] { return description("bell.wav") == "struck bell"; }));
     EXPECT_EQ(description("rain.wav"), "bell ringing");
     EXPECT_EQ(Paths(*factory.list), std::set<std::string>{Path("rain.wav")});
 
@@ -410,7 +411,7 @@ TEST_P(ListsFollowCatalog, AStoredChangeReachesEveryWindowAlsoAcrossACategoryCli
     ASSERT_TRUE(catalog->GetFileByPath(Path("bell.wav"), record));
     record.category = "Rain";
     ASSERT_TRUE(controller->UpdateCatalogFile(record, nullptr));
-    QTRY_COMPARE(factory.list->Count(), 2);
+    ASSERT_TRUE(WaitUntil([&] { return factory.list->Count() == 2; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(Paths(*factory.list), (std::set<std::string>{Path("bell.wav"), Path("rain.wav")}));
     EXPECT_EQ(controller->ChangeQueue().Count(), 0);
