@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "audio/engine/heap_release.h"
+
 namespace {
 
 // Whether column k holds full gain at row k and none at the other of the first `rows` rows.
@@ -21,6 +23,7 @@ template <typename Gains> bool UnitColumn(const Gains& gains, int k, int rows) {
 } // namespace
 
 CAP_SampleMixer::CAP_SampleMixer(int channels, int rate, bool createTracks) : rates_(rate) {
+    KeepHeapTopsSmall();
     this->channels = std::clamp(channels, 1, kMaxChannels);
     this->rate = rate;
     bits = 4;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/engine/audio_encoder.h"
+#include "audio/engine/heap_release.h"
 #include "audio/engine/replacing_file.h"
 #include "audio/general_helpers.h"
 #include "audio/sound_error.h"
@@ -64,6 +65,7 @@ void EP_AudioFileEditor::FreeClipboard() {
 }
 
 void EP_AudioFileEditor::Teardown() {
+    const bool hadSound = mixer != nullptr || history != nullptr;
     // The waveforms are viewers of the mixer's tracks and the player reads the mixer: both
     // go before it.
     if (window != nullptr)
@@ -79,6 +81,9 @@ void EP_AudioFileEditor::Teardown() {
     inputStream.reset();
     fileBuffer.reset();
     fileBufferStorage_.reset();
+    // The sound's memory goes back to the system now, not when the heap next shrinks.
+    if (hadSound)
+        ReturnFreedSoundMemory();
 }
 
 bool EP_AudioFileEditor::Open(const std::string& filePath) {

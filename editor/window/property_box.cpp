@@ -829,7 +829,7 @@ void PropertyBoxObj::CatalogChanged(const SoundFileListObj& changes) {
     if (path != record.path)
         FollowMove(path);
     if (last->value1 == 0 || last->file.path != record.path) {
-        // Removed, or moved to where the file was found again: this path has no entry now.
+        // Removed, or moved to another file while this one stays: this path has no entry now.
         inCollection = false;
         catalogued = false;
         catalogUnread = false;

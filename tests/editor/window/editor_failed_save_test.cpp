@@ -99,8 +99,9 @@ TEST_P(EditorFailedSave, WhatAFailedSaveWouldHaveWrittenIsWrittenByTheNextOne) {
         SoundFileObj written;
         AudioFileUtil::ReadFileInfo(target, written);
         EXPECT_EQ(written.description, c.typed);
-        if (*c.typed == 0)
+        if (*c.typed == 0) {
             EXPECT_EQ(ReadFileBytes(target), bytes);
+        }
         box.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

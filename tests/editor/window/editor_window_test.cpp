@@ -736,7 +736,10 @@ TEST_P(EditorWindowControls, AWindowClosedWhileSavingClosesWhenTheSaveEnds) {
     EXPECT_TRUE(Frame().ClosePending());
     Frame().EndBusy();
     seams.answers.push_back(MessageAnswer::No);
-    QTRY_VERIFY(box->frame == nullptr || !box->frame->isVisible());
+    // (QTRY_* report to QTest, not to this test: a failed one would pass unseen.)
+    for (int i = 0; i < 500 && box->frame != nullptr && box->frame->isVisible(); ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(box->frame == nullptr || !box->frame->isVisible());
     ASSERT_EQ(seams.boxes.size(), 1u);
     EXPECT_EQ(seams.boxes[0].text, "Do you want to save the changes you made to\n" + path + "?");
 }
