@@ -705,8 +705,10 @@ TEST_P(ControllerCatalogTest, EachStoredChangeReachesEveryOpenWindowOnceByItself
                                        "editor3 heard b.wav"));
     EXPECT_EQ(deepest, 1);
     EXPECT_EQ(controller_->ChangeQueue().Count(), 0);
-    controller_->QueryClose();
-    RunPostedEvents();
+    for (EditorBoxLink* box : controller_->EditorBoxes())
+        controller_->CloseEditorWindow(box);
+    RunPostedEvents(); // the closed boxes go before the log they write to
+    controller_->SetToolWindowFactory(nullptr);
 }
 
 INSTANTIATE_ON_SQLITE(ControllerCatalogTest);
