@@ -708,15 +708,16 @@ void AppController::ShowManageWindow(SoundFileListObj* list, bool secondIsChange
     }
     if (list == nullptr || !box->HasWindow())
         return;
+    if (secondIsChanged) {
+        box->ImportUpdateItems(*list);
+        return;
+    }
     for (int i = 0; i < list->Count(); ++i) {
         const SoundFileListEntry& entry = list->Entry(i);
         if (entry.value1 == 0)
             continue;
-        if (secondIsChanged)
-            box->ImportUpdateItem(entry.file, entry.value2 != 0);
-        else
-            // A played row is not an edited one: it would be stored again for nothing.
-            box->AddUpdateItem(entry.file, true, false);
+        // A played row is not an edited one: it would be stored again for nothing.
+        box->AddUpdateItem(entry.file, true, false);
     }
 }
 

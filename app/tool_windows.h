@@ -10,6 +10,7 @@
 
 #include "audio/sound_signature.h"
 #include "collection/indexer/indexer_controller.h"
+#include "collection/sound_file_list.h"
 
 class QWidget;
 class SoundFileObj;
@@ -101,6 +102,15 @@ public:
     // another path is added as AddUpdateItem adds it.
     virtual void ImportUpdateItem(const SoundFileObj& record, bool edited) {
         AddUpdateItem(record, true, edited);
+    }
+    // Every entry of an import list (first caller value 1; second caller value: changed),
+    // each taken as ImportUpdateItem takes it.
+    virtual void ImportUpdateItems(const SoundFileListObj& list) {
+        for (int i = 0; i < list.Count(); ++i) {
+            const SoundFileListEntry& entry = list.Entry(i);
+            if (entry.value1 != 0)
+                ImportUpdateItem(entry.file, entry.value2 != 0);
+        }
     }
     // The catalog changed (the controller's delivery of its changes, in their order: value1 1
     // present, 0 removed; formerPath set where the change moved the file): the rows and the

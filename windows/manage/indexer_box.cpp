@@ -3,6 +3,7 @@
 #include "app/wait_cursor.h"
 
 #include "app/ui_seams.h"
+#include "app/app_util.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -18,6 +19,10 @@ namespace {
 std::string UpdatingText(int row, int rows, const char* action) {
     return "Updating " + std::to_string(row + 1) + " of " + std::to_string(rows) + " (" + action +
            ")";
+}
+
+std::string ImportingText(int record, int records) {
+    return "Listing " + std::to_string(record) + " of " + std::to_string(records) + " (import)";
 }
 
 std::string Files(int count) {
@@ -280,6 +285,69 @@ void IndexerBoxObj::ImportUpdateItem(const SoundFileObj& record, bool edited) {
         return;
     }
     AddUpdateItem(record, true, edited);
+}
+
+void IndexerBoxObj::ImportUpdateItems(const SoundFileListObj& list) {
+    // While an update runs each record is refused as ImportUpdateItem refuses it.
+    if (running_ || window_ == nullptr) {
+        ManageBoxLink::ImportUpdateItems(list);
+        return;
+    }
+    WaitCursor wait;
+    std::unordered_set<std::string> listed;
+    for (const auto& item : items_)
+        listed.insert(item->record.path);
+    // Each new row reads its file's state from the catalog, the long part of a large import:
+    // it runs before any row changes, its progress shown. A path named twice makes one row.
+    std::vector<std::unique_ptr<CatalogUpdateItem>> fresh;
+    std::unordered_map<std::string, std::size_t> freshAt;
+    const int count = list.Count();
+    constexpr int kProgressFrom = 1000; // a shorter import ends before a bar would be seen
+    constexpr int kProgressStep = 500;
+    const bool showProgress = count >= kProgressFrom;
+    for (int i = 0; i < count; ++i) {
+        const SoundFileListEntry& entry = list.Entry(i);
+        if (showProgress && i % kProgressStep == 0) {
+            window_->ShowProgress(true, ImportingText(i + 1, count), i * 100 / count);
+            AppUtil::PumpMessages(nullptr);
+            if (window_ == nullptr)
+                return; // the window went meanwhile: nothing is left to list the rows in
+        }
+        if (entry.value1 == 0 || listed.count(entry.file.path) != 0)
+            continue;
+        const bool edited = entry.value2 != 0;
+        if (auto at = freshAt.find(entry.file.path); at != freshAt.end()) {
+            CatalogUpdateItem& item = *fresh[at->second];
+            if (item.TakeImported(entry.file) || edited)
+                item.edited = true;
+            if (item.edited)
+                pending_ = true;
+            continue;
+        }
+        freshAt.emplace(entry.file.path, fresh.size());
+        fresh.push_back(std::make_unique<CatalogUpdateItem>(entry.file));
+        fresh.back()->edited = edited;
+    }
+    if (showProgress)
+        window_->ShowProgress(false, {}, 0);
+    // Rows listed before the import take its texts, in the file's order.
+    std::unordered_map<std::string, int> rowOf;
+    for (int r = 0; r < static_cast<int>(items_.size()); ++r)
+        rowOf.emplace(items_[r]->record.path, r);
+    for (int i = 0; i < count; ++i) {
+        const SoundFileListEntry& entry = list.Entry(i);
+        const auto at = entry.value1 != 0 ? rowOf.find(entry.file.path) : rowOf.end();
+        if (at == rowOf.end() || freshAt.count(entry.file.path) != 0)
+            continue;
+        CatalogUpdateItem& item = *items_[at->second];
+        if (item.TakeImported(entry.file) || entry.value2 != 0)
+            item.edited = true;
+        if (item.edited)
+            pending_ = true;
+        window_->RepaintRow(at->second);
+    }
+    if (!fresh.empty())
+        window_->AppendRows(fresh);
 }
 
 void IndexerBoxObj::CatalogChanged(const SoundFileListObj& changes) {

@@ -43,6 +43,11 @@ public:
     virtual void PostClose() = 0;
     // Adds a record from a result list to the update table (focus: select and show it).
     virtual void AddUpdateItem(const SoundFileObj& /*record*/, bool /*focus*/, bool /*edited*/) {}
+    // Rows for paths the table does not list yet, appended in one go; the last one is shown.
+    virtual void AppendRows(std::vector<std::unique_ptr<CatalogUpdateItem>>& rows) {
+        for (const auto& row : rows)
+            AddUpdateItem(row->record, true, row->edited);
+    }
     // The catalog holds these paths, or no longer holds them: the file panes' marks follow.
     virtual void RefreshCatalogMarks(const std::vector<std::string>& /*paths*/) {}
 };
@@ -83,6 +88,9 @@ public:
     // Through the window; nothing without one.
     void AddUpdateItem(const SoundFileObj& record, bool focus, bool edited) override;
     void ImportUpdateItem(const SoundFileObj& record, bool edited) override;
+    // A whole import: the new rows are made first, with the progress shown, then added at
+    // once; a row already listed takes its record's texts as ImportUpdateItem does.
+    void ImportUpdateItems(const SoundFileListObj& list) override;
     void CatalogChanged(const SoundFileListObj& changes) override;
 
     void ShowUpdateProgress(int row, int percent) override;

@@ -134,6 +134,17 @@ bool CatalogListView::AddFileRow(const std::string& path, bool focus) {
     return true;
 }
 
+void CatalogListView::AppendRows(std::vector<std::unique_ptr<CatalogUpdateItem>>& rows) {
+    if (box_ == nullptr || rows.empty() || RefuseWhileRunning())
+        return;
+    ReserveRows(static_cast<int>(rows.size()));
+    for (auto& row : rows)
+        AddRow(std::move(row), false);
+    rows.clear();
+    table_->EnsureVisibleAndNotify(static_cast<int>(box_->Items().size()) - 1, false);
+    table_->setFocus(Qt::OtherFocusReason);
+}
+
 void CatalogListView::ReserveRows(int count) {
     if (box_ == nullptr || count <= 0)
         return;

@@ -37,6 +37,9 @@ public:
     bool AddUpdateItem(const SoundFileObj& record, bool focus, bool edited);
     bool AddFileRow(const std::string& path, bool focus);
     void AddRow(std::unique_ptr<CatalogUpdateItem> row, bool focus);
+    // Rows for paths not listed yet, added at once; the last one is shown and the table takes
+    // the keys, as after AddUpdateItem with focus.
+    void AppendRows(std::vector<std::unique_ptr<CatalogUpdateItem>>& rows);
     // Raises the table's row count once before a batch of AddRow.
     void ReserveRows(int count);
     bool IsFileListed(const std::string& path, int count = -1) const;

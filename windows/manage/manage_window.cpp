@@ -275,6 +275,10 @@ void CatalogFrm::AddUpdateItem(const SoundFileObj& record, bool focus, bool edit
     listView_->AddUpdateItem(record, focus, edited);
 }
 
+void CatalogFrm::AppendRows(std::vector<std::unique_ptr<CatalogUpdateItem>>& rows) {
+    listView_->AppendRows(rows);
+}
+
 void CatalogFrm::RefreshCatalogMarks(const std::vector<std::string>& paths) {
     fileListView_->List().RefreshRows(paths);
 }

@@ -14,6 +14,10 @@
 #include "windows/results/sound_drag.h"
 
 #include <QFileSystemWatcher>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTest>
@@ -317,6 +321,56 @@ TEST_P(ManageFollowTest, AnImportIntoTheOpenWindowBringsRemovedFilesBack) {
                   "imported " + std::filesystem::path(path).filename().string());
     }
     EXPECT_EQ(Row(0).GetColumnText(C::kStatus), "In MyTambrel");
+}
+
+// A long import lists every record once, in the file's order, and shows how far the listing
+// has come in the status bar while it runs. A row listed before takes the texts of its record,
+// and a path the file names twice makes one row with the later texts.
+TEST_P(ManageFollowTest, ALongImportShowsItsProgressAndListsEachPathOnce) {
+    const std::string listed = Sound("long/listed.wav", 0.2);
+    AddFolder(folder_.Path("sounds/long/"));
+    ASSERT_THAT(Paths(), ElementsAre(listed));
+    constexpr int kRecords = 1500;
+    std::vector<std::string> expected = {listed};
+    const std::string tmi = folder_.Path("long.tmi");
+    {
+        std::ofstream out(tmi);
+        out << "TAMBREL METADATA\n\n";
+        for (int i = 0; i < kRecords; ++i) {
+            const std::string path = folder_.Path("elsewhere/f" + std::to_string(i) + ".wav");
+            expected.push_back(path);
+            out << "FILENAME " << path << "\nCLASS EFFECT\nCATEGORY Crowds\nDESCRIPTION first "
+                << i << "\n\n";
+        }
+        out << "FILENAME " << listed << "\nCLASS EFFECT\nDESCRIPTION imported\n\n";
+        out << "FILENAME " << expected[1] << "\nCLASS EFFECT\nDESCRIPTION again\n\n";
+    }
+    std::vector<std::string> progress; // the status bar's progress texts, as they were seen
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QProgressBar* bar : frame_->statusBar()->findChildren<QProgressBar*>()) {
+            if (!bar->isVisible())
+                continue;
+            const QList<QLabel*> labels = frame_->statusBar()->findChildren<QLabel*>();
+            for (QLabel* label : labels)
+                if (label->text().startsWith("Listing") &&
+                    (progress.empty() || progress.back() != label->text().toStdString()))
+                    progress.push_back(label->text().toStdString());
+        }
+    });
+    watch.start(0);
+    controller_->ImportMetadata(&tmi);
+    watch.stop();
+
+    EXPECT_EQ(Paths(), expected);
+    EXPECT_EQ(Row(0).record.description, "imported");
+    EXPECT_TRUE(Row(0).edited);
+    EXPECT_EQ(Row(1).record.description, "again");
+    EXPECT_EQ(Row(2).record.description, "first 1");
+    EXPECT_EQ(Row(2).record.category, "Crowds");
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.front(), "Listing 1 of 1502 (import)");
+    EXPECT_TRUE(frame_->statusBar()->findChildren<QProgressBar*>().isEmpty());
 }
 
 // MyTambrel exported and the same file imported: no row is marked changed, and "Start Updating"
