@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -386,8 +387,7 @@ TEST_P(WriterTable, AnEntryRemovedElsewhereIsNotBroughtBack) {
         writer.store(*this, path);
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_FALSE(catalog_->IsInCatalog(path));
-        ASSERT_EQ(shown().size(), 1u);
-        EXPECT_EQ(shown()[0], path + "\n\nis no longer in MyTambrel.");
+        EXPECT_THAT(shown(), testing::ElementsAre(path + "\n\nis no longer in MyTambrel."));
         if (editor_ != nullptr) {
             EXPECT_EQ(editor_->frame->windowTitle().toStdString(),
                       std::filesystem::path(path).filename().string() + " (not in MyTambrel)");
