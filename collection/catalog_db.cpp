@@ -368,6 +368,10 @@ bool CatalogDbObj::AddFile(CatalogFileChange& change,
     const std::string path = change.file.path;
     if (path.size() > kMaxPathBytes)
         return ShowPathTooLong(path);
+    // A read first: a connection the server ended while the program was idle is made again
+    // by a read without a word, where a write that finds it dead is not run again.
+    if (FindFile(path) == CatalogLookup::Unknown)
+        return false;
     std::unique_ptr<DB_file_sounds> rows;
     const auto step = [&](std::size_t, std::unique_ptr<DB_file_sounds> entry,
                           DB_store_rows* out) -> DB_error {
@@ -453,6 +457,9 @@ bool CatalogDbObj::UpdateFiles(std::vector<CatalogFileChange>& changes) {
         }
         return std::nullopt;
     };
+    // A read first, for a connection ended while idle (see AddFile).
+    if (!paths.empty() && FindFile(paths.front()) == CatalogLookup::Unknown)
+        return false;
     if (!paths.empty() &&
         !Call([&](DB_handle* h) { return DB_store_files(h, paths, step); }, true))
         return false;

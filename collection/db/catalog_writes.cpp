@@ -230,8 +230,8 @@ DB_error StoreFiles(DB_handle* h, const std::vector<std::string>& paths,
     std::vector<int32_t> replacedIds; // the entries the rows replace
     std::vector<std::vector<int32_t>> soundIds;
     DB_set_access(h, false);
-    // The counter's row is written first: every other writer of the catalog waits for this
-    // transaction from here on, so the entries read below stay as read until it ends.
+    // The counter's row is written first: every store of this program, in any copy of it,
+    // begins there, so none of them changes the entries read below before this one ends.
     DB_error err = DB_bump_change_counter(h);
     for (std::size_t i = 0; i < paths.size() && !err; ++i) {
         int32_t id = -1;

@@ -692,7 +692,9 @@ bool PropertyBoxObj::SaveToCollection(bool pitchVariations) {
         }
         if (frame != nullptr) {
             frame->View()->ShowRecord(record, 0);
-            RememberShownFields();
+            // Edits that did not reach the catalog stay the user's for the next Save.
+            if (ok)
+                RememberShownFields();
             frame->View()->SetUpControls();
         }
     }

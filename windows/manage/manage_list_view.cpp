@@ -121,10 +121,6 @@ bool CatalogListView::AddUpdateItem(const SoundFileObj& record, bool focus, bool
         return false;
     auto row = std::make_unique<CatalogUpdateItem>(record);
     row->edited = edited;
-    // An edited record (an import's) is not the catalog's entry: the entry is read for what
-    // the import changed to be told from what others change meanwhile.
-    if (edited && row->InCatalog())
-        row->ReadBase();
     AddRow(std::move(row), focus);
     return true;
 }
