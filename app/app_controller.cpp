@@ -309,18 +309,24 @@ void AppController::CountIn(const SoundFileObj& record) {
 }
 
 bool AppController::AddCatalogFile(SoundFileObj& file,
-                                   const std::vector<SoundVariantObj>& variants) {
+                                   const std::vector<SoundVariantObj>& variants,
+                                   const SoundFileObj* base) {
     if (theMainFrame != nullptr)
         theMainFrame->SetTip(0, nullptr, 0);
     if (theCatalogDb == nullptr)
         return false;
-    // Adding a path already catalogued replaces its rows: its old selection loses the file.
-    // Without knowing whether it was there, its old category could not be counted out.
-    SoundFileObj stored;
-    const CatalogLookup found = theCatalogDb->ReadFileByPath(file.path, stored);
-    if (found == CatalogLookup::Unknown || !theCatalogDb->AddFile(file, variants))
+    CatalogFileChange change;
+    change.file = file;
+    if (base != nullptr)
+        change.base = *base;
+    if (!theCatalogDb->AddFile(change, variants))
         return false;
-    if (found == CatalogLookup::Found) {
+    file = change.file;
+    if (change.gone)
+        return true;
+    // Adding a path already catalogued replaces its rows: its old selection loses the file.
+    if (change.catalogued) {
+        const SoundFileObj& stored = change.stored;
         CountOut(stored);
         if (tree_ != nullptr)
             tree_->ClearSelectionIfAffected(stored.soundClass, stored.category, stored.subcategory);
@@ -329,15 +335,7 @@ bool AppController::AddCatalogFile(SoundFileObj& file,
     CountIn(file);
     // The variant at the file's own rate, as just stored: no read after the commit, which a
     // server going away could cut after the file went in.
-    SoundVariantObj variant;
-    for (const SoundVariantObj& candidate : variants) {
-        if (candidate.sampleRate == file.sampleRate) {
-            variant = candidate;
-            variant.fileId = file.fileId;
-            break;
-        }
-    }
-    QueueCatalogChange(file, variant, true, {});
+    QueueCatalogChange(file, change.variant, true, {});
     return true;
 }
 
@@ -366,31 +364,42 @@ bool AppController::RemoveCatalogFiles(const std::vector<SoundFileObj>& files) {
     return true;
 }
 
-bool AppController::UpdateCatalogFile(SoundFileObj& file, const std::string* newPath) {
+bool AppController::UpdateCatalogFile(SoundFileObj& file, const std::string* newPath,
+                                      const SoundFileObj* base) {
     if (theCatalogDb == nullptr)
         return true;
     std::vector<CatalogFileChange> changes(1);
     changes[0].file = file;
+    if (base != nullptr)
+        changes[0].base = *base;
     if (newPath != nullptr)
         changes[0].newPath = *newPath;
     if (!StoreCatalogChanges(changes))
         return false;
     if (changes[0].catalogued)
         file = changes[0].file;
+    else if (changes[0].gone)
+        file.fileId = -1;
     return true;
 }
 
-bool AppController::UpdateCatalogFiles(std::vector<SoundFileObj>& files) {
+bool AppController::UpdateCatalogFiles(std::vector<SoundFileObj>& files,
+                                       const std::vector<SoundFileObj>* bases) {
     if (theCatalogDb == nullptr)
         return true;
     std::vector<CatalogFileChange> changes(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i)
+    for (std::size_t i = 0; i < files.size(); ++i) {
         changes[i].file = files[i];
+        if (bases != nullptr && i < bases->size())
+            changes[i].base = (*bases)[i];
+    }
     if (!StoreCatalogChanges(changes))
         return false;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (changes[i].catalogued)
             files[i] = changes[i].file;
+        else if (changes[i].gone)
+            files[i].fileId = -1;
     }
     return true;
 }

@@ -49,14 +49,18 @@ public:
     void FillCategoryTree();
     void ShowCategory(int cls, const std::string& category, const std::string& subCategory,
                       bool redraw);
-    bool AddCatalogFile(SoundFileObj& file, const std::vector<SoundVariantObj>& variants) override;
+    bool AddCatalogFile(SoundFileObj& file, const std::vector<SoundVariantObj>& variants,
+                        const SoundFileObj* base = nullptr) override;
     bool RemoveCatalogFile(const SoundFileObj& file) override;
-    bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath) override;
+    bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath,
+                           const SoundFileObj* base = nullptr) override;
     // The same for several files, all or nothing: the catalog stores (or removes) every one
     // of them in one transaction, or none, and the counts, the tree and the change queue
     // follow only a change it committed. False when nothing was changed (the reason has been
-    // shown).
-    bool UpdateCatalogFiles(std::vector<SoundFileObj>& files);
+    // shown). bases[i], when given, is the entry as the writer read it for files[i] (see
+    // AddCatalogFile).
+    bool UpdateCatalogFiles(std::vector<SoundFileObj>& files,
+                            const std::vector<SoundFileObj>* bases = nullptr);
     bool RemoveCatalogFiles(const std::vector<SoundFileObj>& files);
     // Hands every window showing catalog data (each Manage, editor and search box, and the
     // main list) the changes stored since the last delivery, once each. Every change the

@@ -116,7 +116,6 @@ public:
     }
     bool RemoveCatalogFile(const SoundFileObj&) override { return true; }
     bool UpdateCatalogFile(SoundFileObj&, const std::string*) override { return true; }
-    void ApplyCatalogChanges() override {}
     void CloseIndexerWindow(ManageBoxLink*) override {}
 };
 

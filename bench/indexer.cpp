@@ -99,13 +99,15 @@ public:
         failures += error.empty() ? 0 : 1;
         done = row + 1 == static_cast<int>(items.size());
     }
-    bool AddCatalogFile(SoundFileObj& file, const std::vector<SoundVariantObj>& variants) override {
+    bool AddCatalogFile(SoundFileObj& file, const std::vector<SoundVariantObj>& variants,
+                        const SoundFileObj* = nullptr) override {
         return theCatalogDb->AddFile(file, variants);
     }
     bool RemoveCatalogFile(const SoundFileObj& file) override {
         return !theCatalogDb->IsInCatalog(file.path) || theCatalogDb->RemoveFile(file.path);
     }
-    bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath) override {
+    bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath,
+                           const SoundFileObj* = nullptr) override {
         return theCatalogDb->UpdateFile(file, newPath);
     }
 

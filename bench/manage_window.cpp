@@ -133,13 +133,15 @@ Setup& TheSetup() {
 // The controller's catalog edits, straight onto the catalog.
 class BenchController : public IndexerBoxController {
 public:
-    bool AddCatalogFile(SoundFileObj& file, const std::vector<SoundVariantObj>& variants) override {
+    bool AddCatalogFile(SoundFileObj& file, const std::vector<SoundVariantObj>& variants,
+                        const SoundFileObj* = nullptr) override {
         return theCatalogDb->AddFile(file, variants);
     }
     bool RemoveCatalogFile(const SoundFileObj& file) override {
         return !theCatalogDb->IsInCatalog(file.path) || theCatalogDb->RemoveFile(file.path);
     }
-    bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath) override {
+    bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath,
+                           const SoundFileObj* = nullptr) override {
         return theCatalogDb->UpdateFile(file, newPath);
     }
     void CloseIndexerWindow(ManageBoxLink*) override {}

@@ -34,9 +34,14 @@ int FileCount() {
 
 class NoEdits : public IndexerController {
 public:
-    bool AddCatalogFile(SoundFileObj&, const std::vector<SoundVariantObj>&) override { return true; }
+    bool AddCatalogFile(SoundFileObj&, const std::vector<SoundVariantObj>&,
+                        const SoundFileObj*) override {
+        return true;
+    }
     bool RemoveCatalogFile(const SoundFileObj&) override { return true; }
-    bool UpdateCatalogFile(SoundFileObj&, const std::string*) override { return true; }
+    bool UpdateCatalogFile(SoundFileObj&, const std::string*, const SoundFileObj*) override {
+        return true;
+    }
 };
 
 struct Fixture {

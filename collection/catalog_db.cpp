@@ -4,6 +4,7 @@
 #include "collection/audio_file_util.h"
 #include "collection/catalog_message.h"
 #include "collection/db/data_source.h"
+#include "collection/db/file_row_merge.h"
 
 #include <climits>
 #include <cmath>
@@ -328,51 +329,13 @@ bool CatalogDbObj::RemoveFile(const std::string& path) {
     return Call([&](DB_handle* h) { return DB_unindex(h, id); }, true);
 }
 
-bool CatalogDbObj::AddFile(SoundFileObj& file, const std::vector<SoundVariantObj>& variants) {
-    if (file.path.size() > kMaxPathBytes)
-        return ShowPathTooLong(file.path);
-    file.indexDate = AudioFileUtil::CurrentTimestamp();
-    DB_file_sounds rows;
-    rows.file = std::make_unique<DB_file>();
-    file.ToFileRow(*rows.file);
-    for (const SoundVariantObj& variant : variants) {
-        rows.sounds.push_back(std::make_unique<DB_sound>());
-        variant.CopyTo(*rows.sounds.back());
-    }
-    // Without knowing whether the path is stored, storing could leave it in the catalog twice.
-    int32_t id = -1;
-    if (!Call([&](DB_handle* h) { return DB_lookup(h, rows.file->fileName.c_str(), &id); }))
-        return false;
-    rows.file->fileId = id > 0 ? id : 0;
-    if (!Call([&](DB_handle* h) { return DB_index(h, &rows, CatalogTextFieldMask(*rows.file)); },
-              true))
-        return false;
-    // The record now stands for the stored file: a record copied from another file (a Save As)
-    // must not keep that file's id, or whatever acts by id acts on both.
-    file.fileId = rows.file->fileId;
-    return true;
-}
+namespace {
 
-CatalogLookup CatalogDbObj::PrepareUpdate(SoundFileObj& file, const std::string* newPath,
-                                          std::unique_ptr<DB_file_sounds>& rows,
-                                          SoundFileObj& storedRecord) {
-    file.indexDate = AudioFileUtil::CurrentTimestamp();
-    auto row = std::make_unique<DB_file>();
-    file.ToFileRow(*row);
-    int id = -1;
-    const CatalogLookup found = FindFile(file.path, &id);
-    if (found != CatalogLookup::Found)
-        return found;
-    std::unique_ptr<DB_file_sounds> stored;
-    if (!Call([&](DB_handle* h) { return DB_get_metadata(h, id, &stored); }))
-        return CatalogLookup::Unknown;
-    if (!stored || !stored->file)
-        return CatalogLookup::NotFound;
-    storedRecord.FromFileRow(*stored->file);
-    row->fileId = stored->file->fileId;
-
-    const int fileRate = stored->file->sampleRate;
-    for (auto& sound : stored->sounds) {
+// The variants' key and tempo follow the file row's at each variant's pitch ratio to
+// `fileRate`.
+void FollowFilePitch(DB_file_sounds& rows, int fileRate) {
+    const DB_file& file = *rows.file;
+    for (auto& sound : rows.sounds) {
         // A stored file without a rate gives its variants the record's key and tempo as they are.
         const double ratio = fileRate > 0 ? static_cast<double>(sound->sampleRate) / fileRate : 1.0;
         const int semitones = RatioToHalftones(ratio);
@@ -386,33 +349,128 @@ CatalogLookup CatalogDbObj::PrepareUpdate(SoundFileObj& file, const std::string*
             sound->key = 13;
         }
     }
+}
 
-    row->indexDate = AudioFileUtil::CurrentTimestamp();
-    if (newPath != nullptr) {
-        row->fileName = *newPath;
+} // namespace
+
+std::unique_ptr<DB_file_sounds>
+CatalogDbObj::PrepareStore(CatalogFileChange& change, std::unique_ptr<DB_file_sounds> entry,
+                           const std::vector<SoundVariantObj>* variants) {
+    change.catalogued = entry != nullptr && entry->file != nullptr;
+    change.gone = !change.catalogued && change.base.has_value();
+    // A writer that read the entry must not bring back a file removed since, and an update
+    // has no variants of its own to store.
+    if (change.gone || (!change.catalogued && variants == nullptr))
+        return nullptr;
+    SoundFileObj& file = change.file;
+    file.indexDate = AudioFileUtil::CurrentTimestamp();
+    auto rows = std::make_unique<DB_file_sounds>();
+    rows->file = std::make_unique<DB_file>();
+    file.ToFileRow(*rows->file);
+    if (!change.newPath.empty()) {
+        rows->file->fileName = change.newPath;
         // The path's words are searched: they follow the file to its new name.
-        row->texts[SearchCriteria::kPathField] = *newPath;
+        rows->file->texts[SearchCriteria::kPathField] = change.newPath;
     }
-    stored->file = std::move(row);
-    rows = std::move(stored);
-    return CatalogLookup::Found;
+    if (change.catalogued) {
+        change.stored.FromFileRow(*entry->file);
+        if (change.base) {
+            DB_file base;
+            change.base->ToFileRow(base);
+            *rows->file = DB_merge_file_row(*rows->file, base, *entry->file, variants != nullptr);
+        }
+    }
+    if (variants != nullptr) {
+        for (const SoundVariantObj& variant : *variants) {
+            rows->sounds.push_back(std::make_unique<DB_sound>());
+            variant.CopyTo(*rows->sounds.back());
+        }
+        // The analysis made the variants for the writer's key and tempo; a stored one wins.
+        if (rows->file->bpm != file.bpm || rows->file->key != file.key)
+            FollowFilePitch(*rows, rows->file->sampleRate);
+    } else {
+        // An update keeps the stored variants; only their key and tempo follow the record.
+        const int fileRate = entry->file->sampleRate;
+        rows->sounds = std::move(entry->sounds);
+        FollowFilePitch(*rows, fileRate);
+    }
+    return rows;
+}
+
+void CatalogDbObj::TakeStored(CatalogFileChange& change, const DB_file_sounds& rows) {
+    const std::string errorText = change.file.errorText;
+    change.file.FromFileRow(*rows.file);
+    change.file.errorText = errorText;
+    change.variant = SoundVariantObj();
+    for (const auto& sound : rows.sounds) {
+        if (sound->sampleRate == change.file.sampleRate) {
+            change.variant.CopyFromRow(*sound);
+            break;
+        }
+    }
+}
+
+void CatalogDbObj::ShowGone(const std::vector<CatalogFileChange>& changes) {
+    std::vector<std::string> paths;
+    for (const CatalogFileChange& change : changes) {
+        if (change.gone)
+            paths.push_back(change.file.path);
+    }
+    if (!paths.empty())
+        ShowCatalogMessage(NoLongerInCatalogText(paths).c_str());
+}
+
+bool CatalogDbObj::AddFile(SoundFileObj& file, const std::vector<SoundVariantObj>& variants) {
+    CatalogFileChange change;
+    change.file = file;
+    if (!AddFile(change, variants))
+        return false;
+    // The record now stands for the stored file: a record copied from another file (a Save As)
+    // must not keep that file's id, or whatever acts by id acts on both.
+    file = change.file;
+    return true;
+}
+
+bool CatalogDbObj::AddFile(CatalogFileChange& change,
+                           const std::vector<SoundVariantObj>& variants) {
+    const std::string path = change.file.path;
+    if (path.size() > kMaxPathBytes)
+        return ShowPathTooLong(path);
+    // A read first: a connection the server ended while the program was idle is made again
+    // by a read without a word, where a write that finds it dead is not run again.
+    if (FindFile(path) == CatalogLookup::Unknown)
+        return false;
+    std::unique_ptr<DB_file_sounds> rows;
+    const auto step = [&](std::size_t, std::unique_ptr<DB_file_sounds> entry,
+                          DB_store_rows* out) -> DB_error {
+        rows = PrepareStore(change, std::move(entry), &variants);
+        if (rows) {
+            out->rows = rows.get();
+            out->textFieldMask = CatalogTextFieldMask(*rows->file);
+        }
+        return std::nullopt;
+    };
+    if (!Call([&](DB_handle* h) { return DB_store_files(h, {path}, step); }, true))
+        return false;
+    if (change.gone) {
+        ShowGone({change});
+        change.file.fileId = -1;
+        return true;
+    }
+    TakeStored(change, *rows);
+    return true;
 }
 
 bool CatalogDbObj::UpdateFile(SoundFileObj& file, const std::string* newPath) {
-    if (newPath != nullptr && newPath->size() > kMaxPathBytes)
-        return ShowPathTooLong(*newPath);
-    std::unique_ptr<DB_file_sounds> rows;
-    SoundFileObj stored;
-    if (PrepareUpdate(file, newPath, rows, stored) != CatalogLookup::Found)
-        return false;
-    if (!Call(
-            [&](DB_handle* h) {
-                return DB_index(h, rows.get(), CatalogTextFieldMask(*rows->file));
-            },
-            true))
+    std::vector<CatalogFileChange> changes(1);
+    changes[0].file = file;
+    if (newPath != nullptr)
+        changes[0].newPath = *newPath;
+    if (!UpdateFiles(changes) || !changes[0].catalogued)
         return false;
     // Storing again gives the file a new id.
-    file.fileId = rows->file->fileId;
+    file.fileId = changes[0].file.fileId;
+    file.indexDate = changes[0].file.indexDate;
     return true;
 }
 
@@ -443,41 +501,41 @@ bool CatalogDbObj::UpdateFiles(std::vector<CatalogFileChange>& changes) {
     }
     NothingChangedNote note(failureNote_, changes.size());
     std::vector<std::unique_ptr<DB_file_sounds>> rows(changes.size());
-    std::vector<DB_file_sounds*> stores;
-    std::vector<int> masks;
-    std::set<int> ids;
+    std::vector<std::string> paths;
+    std::vector<std::size_t> changeOfPath;
+    std::set<std::string> named;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         CatalogFileChange& change = changes[i];
         change.catalogued = false;
-        const std::string* newPath = change.newPath.empty() ? nullptr : &change.newPath;
-        const CatalogLookup found = PrepareUpdate(change.file, newPath, rows[i], change.stored);
-        if (found == CatalogLookup::Unknown)
-            return false;
-        // A file named twice is stored once, as its first record has it.
-        if (found == CatalogLookup::NotFound || !ids.insert(rows[i]->file->fileId).second)
+        change.gone = false;
+        // A path longer than any stored one is not catalogued. A file named twice is stored
+        // once, as its first record has it.
+        if (change.file.path.size() > kMaxPathBytes || !named.insert(change.file.path).second)
             continue;
-        change.catalogued = true;
-        stores.push_back(rows[i].get());
-        masks.push_back(CatalogTextFieldMask(*rows[i]->file));
+        paths.push_back(change.file.path);
+        changeOfPath.push_back(i);
     }
-    if (!stores.empty() &&
-        !Call([&](DB_handle* h) { return DB_index_files(h, stores, masks); }, true))
+    const auto step = [&](std::size_t k, std::unique_ptr<DB_file_sounds> entry,
+                          DB_store_rows* out) -> DB_error {
+        const std::size_t i = changeOfPath[k];
+        rows[i] = PrepareStore(changes[i], std::move(entry), nullptr);
+        if (rows[i]) {
+            out->rows = rows[i].get();
+            out->textFieldMask = CatalogTextFieldMask(*rows[i]->file);
+        }
+        return std::nullopt;
+    };
+    // A read first, for a connection ended while idle (see AddFile).
+    if (!paths.empty() && FindFile(paths.front()) == CatalogLookup::Unknown)
+        return false;
+    if (!paths.empty() &&
+        !Call([&](DB_handle* h) { return DB_store_files(h, paths, step); }, true))
         return false;
     for (std::size_t i = 0; i < changes.size(); ++i) {
-        CatalogFileChange& change = changes[i];
-        if (!change.catalogued)
-            continue;
-        change.file.fileId = rows[i]->file->fileId;
-        // The windows that follow the change take the entry as stored, dated anew.
-        change.file.indexDate = rows[i]->file->indexDate;
-        change.variant = SoundVariantObj();
-        for (const auto& sound : rows[i]->sounds) {
-            if (sound->sampleRate == change.file.sampleRate) {
-                change.variant.CopyFromRow(*sound);
-                break;
-            }
-        }
+        if (rows[i])
+            TakeStored(changes[i], *rows[i]);
     }
+    ShowGone(changes);
     return true;
 }
 

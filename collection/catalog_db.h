@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,17 +22,29 @@ struct FetchedRow {
 };
 
 // One file of a change made to several files at once.
+//
+// A writer stores its own edits over the entry as the catalog holds it at the moment of
+// storing, read inside the storing transaction: what another window, or another program on
+// the same catalog, stored after the writer read the entry stays.
 struct CatalogFileChange {
-    // The record as it is to be; after the change it carries the stored file's new id.
+    // The record as it is to be; after the change it is the entry as stored, with its new id.
     SoundFileObj file;
+    // The entry as the writer read it from the catalog, when it did. The fields where `file`
+    // differs from it are the writer's edits; every other field is stored as the catalog
+    // holds it when storing. A base whose entry is gone by then brings nothing back. Without
+    // a base, `file` is stored whole.
+    std::optional<SoundFileObj> base;
     // Where an update moves the file (empty: it stays).
     std::string newPath;
-    // Filled by the change: whether the catalog held the file (only such files are changed),
-    // the record as it was stored, and after an update the stored variant at the file's own
+    // Filled by the change: whether the catalog held the file (only such files are updated),
+    // the record as it was stored, and after the change the stored variant at the file's own
     // rate.
     bool catalogued = false;
     SoundFileObj stored;
     SoundVariantObj variant;
+    // The writer's base entry had left the catalog: nothing was stored, and the user has been
+    // told that the file is no longer in MyTambrel.
+    bool gone = false;
 };
 
 // The catalog as the rest of the program sees it: each operation converts between records
@@ -114,13 +127,18 @@ public:
     // Stores the file with its variants, replacing a stored file of the same path. False when
     // nothing was stored (the reason has been shown).
     bool AddFile(SoundFileObj& file, const std::vector<SoundVariantObj>& variants);
+    // The same for a change with a base (a file analysed again over its entry): the analysis
+    // (format, length, signature, variants) is the writer's, the other fields merge as the
+    // change says. True also when the base's entry was gone (change.gone; nothing stored).
+    bool AddFile(CatalogFileChange& change, const std::vector<SoundVariantObj>& variants);
     // Stores a changed record under its stored variants, whose key and tempo follow the
     // record's at each variant's pitch ratio; with newPath the file moves there.
     bool UpdateFile(SoundFileObj& file, const std::string* newPath = nullptr);
     // Changes of several files, each all or nothing: one transaction stores (or removes) every
     // file the catalog holds, or, when anything fails, none of them (the reason has been
     // shown, saying that nothing changed). Files the catalog does not hold are passed over.
-    // Updates store each record as UpdateFile does.
+    // Updates store each record as UpdateFile does, merged over the stored entry as each
+    // change's base says; files whose base entry is gone are told of once, all together.
     bool UpdateFiles(std::vector<CatalogFileChange>& changes);
     bool RemoveFiles(std::vector<CatalogFileChange>& changes);
 
@@ -136,10 +154,17 @@ private:
     void ShowLost(unsigned long action, const std::string& reason);
     // Tells the user, once per action, why the catalog could not be changed (or read).
     void ShowCause(unsigned long action, DB_cause cause, bool writes, const std::string& reason);
-    // The stored rows of the file with `file`'s texts, ready to be stored again (at newPath
-    // when given); `stored` becomes the record as it is stored.
-    CatalogLookup PrepareUpdate(SoundFileObj& file, const std::string* newPath,
-                                std::unique_ptr<DB_file_sounds>& rows, SoundFileObj& stored);
+    // The rows a change stores over `entry`, the stored rows read in the storing transaction
+    // (null: the catalog holds none): the change's record merged over them as its base says,
+    // with the stored variants (`variants` null, an update) or the given ones. Null when
+    // nothing is to be stored; `change` then says why.
+    static std::unique_ptr<DB_file_sounds> PrepareStore(CatalogFileChange& change,
+                                                        std::unique_ptr<DB_file_sounds> entry,
+                                                        const std::vector<SoundVariantObj>* variants);
+    // The change's record and variant as stored.
+    static void TakeStored(CatalogFileChange& change, const DB_file_sounds& rows);
+    // Tells the user of the changes whose base entry was gone.
+    static void ShowGone(const std::vector<CatalogFileChange>& changes);
 
     DB_handle* handle = nullptr;
     std::string dataSource_;

@@ -22,6 +22,19 @@ void ShowCatalogMessage(const char* text) {
     currentHook(text ? text : "");
 }
 
+std::string NoLongerInCatalogText(const std::vector<std::string>& paths) {
+    if (paths.size() == 1)
+        return paths[0] + "\n\nis no longer in MyTambrel.";
+    // A long list is cut: the box must fit on the screen.
+    constexpr std::size_t kShown = 10;
+    std::string text = "These files are no longer in MyTambrel:\n";
+    for (std::size_t i = 0; i < paths.size() && i < kShown; ++i)
+        text += "\n" + paths[i];
+    if (paths.size() > kShown)
+        text += "\n... and " + std::to_string(paths.size() - kShown) + " more";
+    return text;
+}
+
 namespace {
 
 bool actionsMarked = false;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Where the catalog shows its message boxes (OK button, no caption of its own). The default
 // writes the text to standard error; the application installs one that shows a message box,
 // and a test installs one that records the text.
@@ -9,6 +12,9 @@ using CatalogMessageHook = void (*)(const char* text);
 CatalogMessageHook SetCatalogMessageHook(CatalogMessageHook hook);
 
 void ShowCatalogMessage(const char* text);
+
+// What a change says of files the catalog no longer holds.
+std::string NoLongerInCatalogText(const std::vector<std::string>& paths);
 
 // What a user does (a click, a key) is one action however many catalog calls it makes: a
 // lost connection is told once per action, and only a new action tries to connect again.

@@ -52,6 +52,7 @@ CatalogLookup ReadSounds(const std::string& path, int& sounds) {
 CatalogUpdateItem::CatalogUpdateItem(const std::string& path) {
     const CatalogLookup found = ReadRecord(path, record);
     if (found == CatalogLookup::Found) {
+        base_ = record;
         SetStateFromCatalog();
     } else {
         AudioFileUtil::ReadFileInfo(path, record);
@@ -68,7 +69,35 @@ CatalogUpdateItem::CatalogUpdateItem(const std::string& path) {
 CatalogUpdateItem::CatalogUpdateItem(const SoundFileObj& file) : record(file) {
     CutTexts(record);
     SetStateFromCatalog();
+    // The record is what its list read of the entry.
+    if (InCatalog())
+        base_ = record;
     allVariations = state == kWithVariants;
+}
+
+void CatalogUpdateItem::ReadBase() {
+    SoundFileObj stored;
+    const CatalogLookup found = ReadRecord(record.path, stored);
+    if (found == CatalogLookup::Found)
+        base_ = std::move(stored);
+    else if (found == CatalogLookup::NotFound)
+        base_.reset();
+}
+
+void CatalogUpdateItem::StoredByUpdate() {
+    if (record.fileId >= 0) {
+        base_ = record;
+        return;
+    }
+    base_.reset();
+    state = kNotInCatalog;
+}
+
+void CatalogUpdateItem::TakeAnalysis(SoundFileObj analysed) {
+    for (int column : kMetadataColumns)
+        CopyColumn(column, record, analysed);
+    analysed.fileId = record.fileId;
+    record = std::move(analysed);
 }
 
 namespace {
@@ -108,6 +137,10 @@ CatalogLookup CatalogUpdateItem::ReadCatalogAgain() {
         found = ReadRecord(record.path, next);
         if (found == CatalogLookup::Unknown)
             return found;
+        if (found == CatalogLookup::Found)
+            base_ = next;
+        else
+            base_.reset();
         if (found == CatalogLookup::NotFound) {
             next = SoundFileObj();
             AudioFileUtil::ReadFileInfo(record.path, next);
@@ -236,6 +269,7 @@ void CatalogUpdateItem::CopyColumn(int column, const SoundFileObj& from, SoundFi
 
 bool CatalogUpdateItem::FollowCatalog(const SoundFileObj& stored, bool present) {
     if (!present) {
+        base_.reset();
         if (CatalogUnread()) {
             // Now the catalog has told: the file is not there. A record read from the header
             // is what a row of a file outside the catalog shows.
@@ -253,6 +287,8 @@ bool CatalogUpdateItem::FollowCatalog(const SoundFileObj& stored, bool present) 
         state = kNotInCatalog;
         return true;
     }
+    base_ = stored;
+    base_->errorText.clear();
     // The row's own update stored just this record: nothing to follow.
     if (InCatalog() && record.IsEqual(stored))
         return false;

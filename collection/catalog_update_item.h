@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "collection/catalog_lookup.h"
@@ -74,6 +75,20 @@ struct CatalogUpdateItem {
     // stored; those cells keep their texts when the catalog changes elsewhere.
     unsigned UserColumns() const { return userColumns_; }
     void ForgetUserColumns() { userColumns_ = 0; }
+    // The entry as the catalog held it when the row last read or followed it (null when the
+    // file was not catalogued then): an update stores only the fields where the row differs
+    // from it over the entry as the catalog holds it when storing.
+    const SoundFileObj* Base() const { return base_ ? &*base_ : nullptr; }
+    // The row's update stored its record, which is now the catalog's entry; a file id of -1
+    // says the entry had left the catalog and nothing was stored.
+    void StoredByUpdate();
+    // An imported row made from a record that differs from the catalog's: its base is the
+    // entry as the catalog holds it now.
+    void ReadBase();
+    // The analysis of the row's file, made from the row as it was when the update started:
+    // the analysed fields are taken, the metadata stays the row's as it is now (it followed
+    // the catalog, and the user, meanwhile).
+    void TakeAnalysis(SoundFileObj analysed);
     // 0 not catalogued, 1 catalogued, 2 catalogued with unsaved edits, 3 error.
     int GetStatusImage() const;
 
@@ -101,6 +116,7 @@ private:
     static void CopyColumn(int column, const SoundFileObj& from, SoundFileObj& to);
 
     unsigned userColumns_ = 0;
+    std::optional<SoundFileObj> base_;
     Unread unread_ = kReadNothing;
     // The record's own error text, shown again once the row is read.
     std::string fileError_;

@@ -4,7 +4,9 @@
 // genre). Each operation is one transaction: it commits on success and rolls back otherwise.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "collection/db/connection.h"
@@ -18,6 +20,24 @@ DB_error DB_index(DB_handle* h, DB_file_sounds* fileSounds, int textFieldMask);
 // transaction: on failure none of them has changed, and every row keeps the id it came with.
 DB_error DB_index_files(DB_handle* h, const std::vector<DB_file_sounds*>& files,
                         const std::vector<int>& textFieldMasks);
+
+// What a store step makes of one path: the rows to store and bit n of the mask for each TEXTn
+// whose words are indexed. No rows: the path is passed over.
+struct DB_store_rows {
+    DB_file_sounds* rows = nullptr;
+    int textFieldMask = 0;
+};
+// Called inside the storing transaction with the entry the catalog holds of paths[index] at
+// that moment (its file row and sound rows, highest rate first; null when it holds none).
+// The rows it hands back must live until DB_store_files returns.
+using DB_store_step = std::function<DB_error(
+    std::size_t index, std::unique_ptr<DB_file_sounds> stored, DB_store_rows* out)>;
+// Stores what the step makes of each path's entry, as DB_index_files stores its files, all in
+// one transaction: no other writer changes an entry between its reading and its storing. The
+// rows replace the entry read (their file id is set to it); on failure none has changed and
+// every row keeps the id it came with.
+DB_error DB_store_files(DB_handle* h, const std::vector<std::string>& paths,
+                        const DB_store_step& step);
 DB_error DB_unindex(DB_handle* h, int32_t fileId);
 // Removes several files in one transaction: on failure every one of them stays. Ids that
 // name no stored file are passed over.

@@ -254,11 +254,8 @@ DB_error DB_get_files_and_sounds(DB_handle* h, const std::vector<DB_file_sound_k
     return std::nullopt;
 }
 
-DB_error DB_get_metadata(DB_handle* h, int32_t fileId, std::unique_ptr<DB_file_sounds>* out) {
-    if (h == nullptr || fileId <= 0 || out == nullptr) {
-        return DB_invalid_argument("DB_get_metadata");
-    }
-    DB_set_access(h, true);
+DB_error DB_get_metadata_in_transaction(DB_handle* h, int32_t fileId,
+                                        std::unique_ptr<DB_file_sounds>* out) {
     out->reset();
     auto result = std::make_unique<DB_file_sounds>();
     DB_error err = GetFileInTransaction(h, fileId, &result->file);
@@ -275,8 +272,21 @@ DB_error DB_get_metadata(DB_handle* h, int32_t fileId, std::unique_ptr<DB_file_s
                 return std::nullopt;
             });
     }
-    err = DB_finish(h, std::move(err));
     if (!err && result->file) {
+        *out = std::move(result);
+    }
+    return err;
+}
+
+DB_error DB_get_metadata(DB_handle* h, int32_t fileId, std::unique_ptr<DB_file_sounds>* out) {
+    if (h == nullptr || fileId <= 0 || out == nullptr) {
+        return DB_invalid_argument("DB_get_metadata");
+    }
+    DB_set_access(h, true);
+    std::unique_ptr<DB_file_sounds> result;
+    DB_error err = DB_finish(h, DB_get_metadata_in_transaction(h, fileId, &result));
+    out->reset();
+    if (!err) {
         *out = std::move(result);
     }
     return err;

@@ -221,6 +221,61 @@ DB_error IndexFiles(DB_handle* h, const std::vector<DB_file_sounds*>& files,
     return err;
 }
 
+// Stores the rows the step makes of each path's entry as the catalog holds it inside this
+// transaction; the rows keep the ids they came with unless all of them went in.
+DB_error StoreFiles(DB_handle* h, const std::vector<std::string>& paths,
+                    const DB_store_step& step) {
+    std::vector<DB_file_sounds*> files;
+    std::vector<int32_t> writerIds;   // restored on failure
+    std::vector<int32_t> replacedIds; // the entries the rows replace
+    std::vector<std::vector<int32_t>> soundIds;
+    DB_set_access(h, false);
+    // The counter's row is written first: every store of this program, in any copy of it,
+    // begins there, so none of them changes the entries read below before this one ends.
+    DB_error err = DB_bump_change_counter(h);
+    for (std::size_t i = 0; i < paths.size() && !err; ++i) {
+        int32_t id = -1;
+        err = DB_lookup_in_transaction(h, paths[i].c_str(), &id);
+        std::unique_ptr<DB_file_sounds> entry;
+        if (!err && id >= 0)
+            err = DB_get_metadata_in_transaction(h, id, &entry);
+        DB_store_rows out;
+        if (!err)
+            err = step(i, std::move(entry), &out);
+        if (err || out.rows == nullptr)
+            continue;
+        // Rows DB_index would refuse are refused in its words.
+        if (!ValidFileSounds(out.rows, out.textFieldMask)) {
+            err = DB_invalid_argument("DB_index");
+            continue;
+        }
+        files.push_back(out.rows);
+        writerIds.push_back(out.rows->file->fileId);
+        replacedIds.push_back(id > 0 ? id : 0);
+        soundIds.emplace_back();
+        for (const auto& sound : out.rows->sounds)
+            soundIds.back().push_back(sound->fileId);
+        // The rows replace the entry just read, whatever id the writer knew it by.
+        out.rows->file->fileId = replacedIds.back();
+        err = IndexFile(h, out.rows, out.textFieldMask);
+    }
+    err = DB_finish(h, std::move(err));
+    if (err) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            files[i]->file->fileId = writerIds[i];
+            for (std::size_t k = 0; k < files[i]->sounds.size(); ++k)
+                files[i]->sounds[k]->fileId = soundIds[i][k];
+        }
+        return err;
+    }
+    if (h->signatures) {
+        h->signatures->CountOwnWrite();
+        for (std::size_t i = 0; i < files.size(); ++i)
+            h->signatures->FileIndexed(replacedIds[i], *files[i]);
+    }
+    return err;
+}
+
 } // namespace
 
 DB_error DB_index(DB_handle* h, DB_file_sounds* fileSounds, int textFieldMask) {
@@ -244,6 +299,17 @@ DB_error DB_index_files(DB_handle* h, const std::vector<DB_file_sounds*>& files,
         return std::nullopt;
     }
     return IndexFiles(h, files, textFieldMasks);
+}
+
+DB_error DB_store_files(DB_handle* h, const std::vector<std::string>& paths,
+                        const DB_store_step& step) {
+    if (h == nullptr || !step) {
+        return DB_invalid_argument("DB_store_files");
+    }
+    if (paths.empty()) {
+        return std::nullopt;
+    }
+    return StoreFiles(h, paths, step);
 }
 
 DB_error DB_unindex(DB_handle* h, int32_t fileId) {

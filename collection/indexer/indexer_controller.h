@@ -15,11 +15,18 @@ struct CatalogUpdateItem;
 class IndexerController {
 public:
     virtual ~IndexerController() = default;
-    virtual bool AddCatalogFile(SoundFileObj& file,
-                                const std::vector<SoundVariantObj>& variants) = 0;
+    //
+    // `base` is the entry as the writer read it from the catalog: only the fields where the
+    // record differs from it are stored as the record has them, every other field as the
+    // catalog holds it when storing. A base whose entry has left the catalog stores nothing:
+    // the user is told, the result is true and the record's file id becomes -1. Without a
+    // base the record is stored whole.
+    virtual bool AddCatalogFile(SoundFileObj& file, const std::vector<SoundVariantObj>& variants,
+                                const SoundFileObj* base = nullptr) = 0;
     // True also when the catalog did not hold the path.
     virtual bool RemoveCatalogFile(const SoundFileObj& file) = 0;
-    virtual bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath) = 0;
+    virtual bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath,
+                                   const SoundFileObj* base = nullptr) = 0;
 };
 
 // The owner of the update table's rows, as its index run reaches it on the user-interface

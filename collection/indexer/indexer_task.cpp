@@ -293,7 +293,9 @@ std::string IndexerTaskObj::ApplyRow(CatalogUpdateItem& item, IndexerNotice& not
     std::string error;
     if (notice.variants.empty()) {
         if (item.keep) {
-            if (!controller.UpdateCatalogFile(item.record, nullptr))
+            if (controller.UpdateCatalogFile(item.record, nullptr, item.Base()))
+                item.StoredByUpdate();
+            else
                 error = kUpdateFailed;
         } else if (controller.RemoveCatalogFile(item.record)) {
             item.state = CatalogUpdateItem::kNotInCatalog;
@@ -306,16 +308,19 @@ std::string IndexerTaskObj::ApplyRow(CatalogUpdateItem& item, IndexerNotice& not
         // earlier write failed still carries the stored id when the file was catalogued.
         const bool stored =
             item.InCatalog() || (item.state == CatalogUpdateItem::kError && item.record.fileId > 0);
-        // The analysed copy becomes the row's record only now, on this thread.
-        item.record = std::move(notice.file);
+        // The analysis reaches the row's record only now, on this thread; the row's metadata
+        // is as it is now, not as it was copied when the update started.
+        item.TakeAnalysis(std::move(notice.file));
         item.record.errorText.clear();
         // Storing replaces the stored entry in the same transaction: whatever stops it leaves
         // that entry whole.
-        if (controller.AddCatalogFile(item.record, notice.variants))
+        if (controller.AddCatalogFile(item.record, notice.variants, item.Base())) {
             item.state = notice.variants.size() == 1 ? CatalogUpdateItem::kInCatalog
                                                      : CatalogUpdateItem::kWithVariants;
-        else
+            item.StoredByUpdate();
+        } else {
             error = stored ? kUpdateFailed : kAddFailed;
+        }
     }
     if (!error.empty()) {
         item.state = CatalogUpdateItem::kError;

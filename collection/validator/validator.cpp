@@ -142,8 +142,15 @@ bool Validator::TryRelocate(SoundFileObj& record, const std::string& candidate,
         return false;
     }
     const std::string newPath = candidate;
-    if (!controller_.UpdateCatalogFile(record, &newPath)) {
+    // Only the path is the validator's: what others stored since the entry was read stays.
+    const SoundFileObj base = record;
+    if (!controller_.UpdateCatalogFile(record, &newPath, &base)) {
         message = "Could not update MyTambrel";
+        return false;
+    }
+    if (record.fileId < 0) {
+        // The entry left the catalog meanwhile (the user has been told): nothing moved.
+        message.clear();
         return false;
     }
     changedCatalog_ = true;
@@ -160,10 +167,13 @@ std::string Validator::RecatalogFile(SoundFileObj& record) {
     // none, no changed file of those formats could ever be indexed again.
     if (!DecodeInto(record.path, size, GetFileExtension(record.path), record, decoded))
         return decoded.errorText;
+    // Only the analysis is the validator's: metadata stored since the entry was read stays,
+    // and an entry removed meanwhile is not brought back (the user is told).
+    const SoundFileObj base = record;
     if (SizesMatch(record, size) &&
         CompareSignatures(&decoded.copy.signature, &record.signature) == 100.0f) {
         // The same sound: stored again, which gives it a new index date.
-        if (!controller_.UpdateCatalogFile(record, nullptr))
+        if (!controller_.UpdateCatalogFile(record, nullptr, &base))
             return "Could not update MyTambrel";
         changedCatalog_ = true;
         return {};
@@ -187,10 +197,12 @@ std::string Validator::RecatalogFile(SoundFileObj& record) {
         return "Not reindexed (stopped)";
     // Storing replaces the stored entry in the same transaction: a failure leaves it whole,
     // and the file is still catalogued, so its line speaks of an update, not of an add.
-    if (!controller_.AddCatalogFile(decoded.copy, variants))
+    if (!controller_.AddCatalogFile(decoded.copy, variants, &base))
         return "Could not update MyTambrel";
-    changedCatalog_ = true;
     record = decoded.copy;
+    if (record.fileId < 0)
+        return {};
+    changedCatalog_ = true;
     return "Reindexed";
 }
 
@@ -210,6 +222,8 @@ void Validator::HandleMissingFile(SoundFileObj& record) {
             if (!candidate.empty()) {
                 std::string message;
                 fixed = TryRelocate(record, candidate, message);
+                if (record.fileId < 0)
+                    return; // no longer catalogued: nothing left to fix
                 if (!fixed)
                     AddLine(candidate, message);
             }
@@ -233,6 +247,8 @@ void Validator::HandleMissingFile(SoundFileObj& record) {
             case kSearchThis: {
                 std::string message;
                 fixed = TryRelocate(record, newLocation, message);
+                if (record.fileId < 0)
+                    return; // no longer catalogued: nothing left to fix
                 if (!fixed)
                     view_.ShowRelocateFailure(newLocation, message);
                 break;

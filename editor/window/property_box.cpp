@@ -680,12 +680,19 @@ bool PropertyBoxObj::SaveToCollection(bool pitchVariations) {
     if (theController == nullptr)
         return true;
     bool refused = false;
+    // The entry as this window last filled its fields from it: only what the user changed
+    // since then is stored over what the catalog holds now. A Save As to another path stores
+    // the whole record there.
+    const SoundFileObj* base = inCollection && shown_.path == record.path ? &shown_ : nullptr;
     if (catalogued) {
         // A failed store leaves the entry as it was, and the window as it knew it.
-        if (theController->UpdateCatalogFile(record, nullptr))
-            inCollection = true;
-        else
+        if (theController->UpdateCatalogFile(record, nullptr, base)) {
+            // An entry removed elsewhere meanwhile is not brought back.
+            inCollection = record.fileId >= 0;
+            catalogued = inCollection;
+        } else {
             refused = true;
+        }
     } else if (app.ShownTrack() != nullptr && app.mixer != nullptr) {
         // The new entry is made whole before it replaces the old one: an analysis that
         // fails or is stopped leaves the file's entry as it was.
@@ -699,14 +706,14 @@ bool PropertyBoxObj::SaveToCollection(bool pitchVariations) {
              AudioFileUtil::BuildPitchVariants(*app.mixer, entry, variants, pitchVariations ? 1 : 0,
                                                &PropertyBoxObj::OnProgress, this);
         if (ok) {
-            ok = theController->AddCatalogFile(entry, variants);
+            ok = theController->AddCatalogFile(entry, variants, base);
             refused = !ok;
         }
         AudioFileUtil::FreeVariants(variants);
         if (ok) {
             record = entry;
-            catalogued = true;
-            inCollection = true;
+            catalogued = entry.fileId >= 0;
+            inCollection = catalogued;
         } else if (theCatalogDb != nullptr) {
             // What the window knew stands where the catalog cannot tell, for the file it knew
             // it of (a Save As goes to another one).
@@ -720,7 +727,9 @@ bool PropertyBoxObj::SaveToCollection(bool pitchVariations) {
         }
         if (frame != nullptr) {
             frame->View()->ShowRecord(record, 0);
-            RememberShownFields();
+            // Edits that did not reach the catalog stay the user's for the next Save.
+            if (ok)
+                RememberShownFields();
             frame->View()->SetUpControls();
         }
     }

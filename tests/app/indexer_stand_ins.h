@@ -28,17 +28,39 @@
 // "<operation> <file name>".
 class FakeController : public IndexerBoxController {
 public:
-    bool AddCatalogFile(SoundFileObj& file, const std::vector<SoundVariantObj>& variants) override {
+    bool AddCatalogFile(SoundFileObj& file, const std::vector<SoundVariantObj>& variants,
+                        const SoundFileObj* base = nullptr) override {
         calls.push_back("add " + Name(file));
-        return theCatalogDb->AddFile(file, variants);
+        CatalogFileChange change;
+        change.file = file;
+        if (base != nullptr)
+            change.base = *base;
+        if (!theCatalogDb->AddFile(change, variants))
+            return false;
+        file = change.file;
+        return true;
     }
     bool RemoveCatalogFile(const SoundFileObj& file) override {
         calls.push_back("remove " + Name(file));
         return !theCatalogDb->IsInCatalog(file.path) || theCatalogDb->RemoveFile(file.path);
     }
-    bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath) override {
+    bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath,
+                           const SoundFileObj* base = nullptr) override {
         calls.push_back("update " + Name(file));
-        return theCatalogDb->UpdateFile(file, newPath);
+        if (base == nullptr)
+            return theCatalogDb->UpdateFile(file, newPath);
+        std::vector<CatalogFileChange> changes(1);
+        changes[0].file = file;
+        changes[0].base = *base;
+        if (newPath != nullptr)
+            changes[0].newPath = *newPath;
+        if (!theCatalogDb->UpdateFiles(changes))
+            return false;
+        if (changes[0].gone)
+            file.fileId = -1;
+        else if (changes[0].catalogued)
+            file = changes[0].file;
+        return changes[0].catalogued || changes[0].gone;
     }
     void CloseIndexerWindow(ManageBoxLink* box) override {
         calls.push_back("close");

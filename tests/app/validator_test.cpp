@@ -231,6 +231,49 @@ TEST_P(ValidatorTest, ChangedFilesAreConfirmedOrIndexedAgainWithTheirVariants) {
     EXPECT_EQ(dialog_->EndState()->text().toStdString(), "Validation complete");
 }
 
+// The validator stores only what it found: a description another copy of the program stored
+// after the run had read the entries stays, and a file removed meanwhile is not catalogued
+// again (the user is told).
+TEST_P(ValidatorTest, AFixKeepsWhatWasStoredElsewhereSinceTheRunReadTheEntry) {
+    // The run takes the newest entries first: the missing file is reached before the others.
+    const SoundFileObj gone = Catalogue(Tone("gone.wav", 0.5, 500));
+    const SoundFileObj rerendered = Catalogue(Tone("rerendered.wav", 0.5, 300));
+    const SoundFileObj missing = Catalogue(Tone("missing.wav", 0.5));
+    std::filesystem::remove(missing.path);
+    for (const SoundFileObj* changed : {&rerendered, &gone}) {
+        Tone(std::filesystem::path(changed->path).filename().string(), 0.7, 1200);
+        TouchIntoFuture(changed->path);
+    }
+    // Asked about the missing file, the user takes a while; another copy of the program
+    // stores meanwhile.
+    dialog_->SetMissingFileQuestion([&](const std::string&, int& action, std::string&,
+                                        std::string&) {
+        int32_t id = -1;
+        std::unique_ptr<DB_file_sounds> rows;
+        EXPECT_FALSE(DB_lookup(h, rerendered.path.c_str(), &id));
+        EXPECT_FALSE(DB_get_metadata(h, id, &rows));
+        if (rows) {
+            rows->file->texts[0] = "changed elsewhere";
+            EXPECT_FALSE(DB_index(h, rows.get(), 0));
+        }
+        EXPECT_FALSE(DB_lookup(h, gone.path.c_str(), &id));
+        EXPECT_FALSE(DB_unindex(h, id));
+        action = Validator::kIgnoreThis;
+        return true;
+    });
+    dialog_->OnBeginValidating();
+
+    EXPECT_THAT(Lines(), ElementsAre(missing.path + ": Not fixed (ignored).",
+                                     rerendered.path + ": Reindexed"));
+    SoundFileObj stored;
+    ASSERT_TRUE(catalog_->GetFileByPath(rerendered.path, stored));
+    EXPECT_EQ(stored.duration, 700);
+    EXPECT_EQ(stored.description, "changed elsewhere");
+    EXPECT_FALSE(catalog_->IsInCatalog(gone.path));
+    EXPECT_THAT(shown(), ElementsAre(gone.path + "\n\nis no longer in MyTambrel."));
+    EXPECT_EQ(dialog_->EndState()->text().toStdString(), "Validation complete");
+}
+
 // A changed file stored again, or indexed again in place of its entry, cut half-way by the
 // catalog: the entry stays exactly as it was, and its line says what did not happen.
 TEST_P(ValidatorTest, AFixTheCatalogRefusesLeavesTheEntryAsItWas) {

@@ -43,13 +43,15 @@ void Check(bool condition, const char* what) {
 // The catalog edits straight onto the catalog, as the controller makes them.
 class DirectEdits : public IndexerController {
 public:
-    bool AddCatalogFile(SoundFileObj& file, const std::vector<SoundVariantObj>& variants) override {
+    bool AddCatalogFile(SoundFileObj& file, const std::vector<SoundVariantObj>& variants,
+                        const SoundFileObj* = nullptr) override {
         return theCatalogDb->AddFile(file, variants);
     }
     bool RemoveCatalogFile(const SoundFileObj& file) override {
         return !theCatalogDb->IsInCatalog(file.path) || theCatalogDb->RemoveFile(file.path);
     }
-    bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath) override {
+    bool UpdateCatalogFile(SoundFileObj& file, const std::string* newPath,
+                           const SoundFileObj* = nullptr) override {
         return theCatalogDb->UpdateFile(file, newPath);
     }
 };

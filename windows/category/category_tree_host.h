@@ -15,9 +15,12 @@ public:
     virtual void ShowCategory(int cls, const std::string& category, const std::string& subCategory,
                               bool redraw) = 0;
     virtual void OpenTextSearch(const std::string& keywords) = 0;
-    // Re-stores changed records, all or none; the counts and the tree's labels follow what
-    // was stored. False when nothing changed (the reason has been shown).
-    virtual bool UpdateCatalogFiles(std::vector<SoundFileObj>& records) = 0;
+    // Re-stores changed records, all or none, each over its entry as the catalog holds it
+    // then: bases[i] is records[i] as read from the catalog, so that only what the tree
+    // changed is stored. The counts and the tree's labels follow what was stored. False when
+    // nothing changed (the reason has been shown).
+    virtual bool UpdateCatalogFiles(std::vector<SoundFileObj>& records,
+                                    const std::vector<SoundFileObj>& bases) = 0;
     // The selection the main list shows; class -1 when none.
     virtual void ShownCategory(int& cls, std::string& category, std::string& subCategory) const = 0;
     virtual void SetShownCategory(int cls, const std::string& category,

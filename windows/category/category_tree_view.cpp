@@ -875,9 +875,10 @@ void LocalFilesView::RenameNode(QTreeWidgetItem* item, const std::string& name) 
     // under both names.
     std::vector<SoundFileObj> records;
     if (FilesOfPath(oldPath, records)) {
+        const std::vector<SoundFileObj> bases = records;
         for (SoundFileObj& record : records)
             (level == kSubCategoryLevel ? record.subcategory : record.category) = newName;
-        host_.UpdateCatalogFiles(records);
+        host_.UpdateCatalogFiles(records, bases);
     }
     // Once all files have moved, the old node's item goes (also a created one) and the new
     // one's stands, also when the names differ only in letter case (the tree finds both by one
@@ -941,12 +942,13 @@ void LocalFilesView::RemoveNode(QTreeWidgetItem* item) {
     WaitCursor wait;
     std::vector<SoundFileObj> records;
     if (FilesOfPath(path, records)) {
+        const std::vector<SoundFileObj> bases = records;
         for (SoundFileObj& record : records) {
             record.subcategory.clear();
             if (!sub)
                 record.category.clear();
         }
-        host_.UpdateCatalogFiles(records);
+        host_.UpdateCatalogFiles(records, bases);
     }
     // A created item (or one holding created items) outlives its count: the user asked for
     // it to go.
@@ -1065,6 +1067,7 @@ void LocalFilesView::FileRowsIntoCategory(const std::vector<SoundDragRow>& rows,
     std::set<std::string> done;
     std::vector<Path> left;
     std::vector<SoundFileObj> records;
+    std::vector<SoundFileObj> bases;
     std::vector<std::string> gone;
     bool read = true;
     for (const SoundDragRow& row : rows) {
@@ -1088,13 +1091,14 @@ void LocalFilesView::FileRowsIntoCategory(const std::vector<SoundDragRow>& rows,
             continue;
         if (std::find(left.begin(), left.end(), from) == left.end())
             left.push_back(from);
+        bases.push_back(record);
         record.soundClass = path.cls;
         record.category = path.category;
         record.subcategory = path.subCategory;
         records.push_back(std::move(record));
     }
     if (read && !records.empty())
-        host_.UpdateCatalogFiles(records);
+        host_.UpdateCatalogFiles(records, bases);
     busy_ = keep_ = false;
     // The kept items that the rows left empty go now.
     for (const Path& from : left)
@@ -1147,6 +1151,7 @@ void LocalFilesView::MoveCategory(QTreeWidgetItem* source, QTreeWidgetItem* targ
         // the catalog holds the change open.
         std::vector<SoundFileObj> records;
         if (FilesOfPath(oldPath, records)) {
+            const std::vector<SoundFileObj> bases = records;
             const int total = static_cast<int>(records.size());
             int hit = 0;
             for (SoundFileObj& record : records) {
@@ -1160,7 +1165,7 @@ void LocalFilesView::MoveCategory(QTreeWidgetItem* source, QTreeWidgetItem* targ
                 for (int step = 0; step < kPumpSteps; ++step)
                     AppUtil::PumpMessages(host_.PumpWindow());
             }
-            host_.UpdateCatalogFiles(records);
+            host_.UpdateCatalogFiles(records, bases);
         }
         host_.SetStatusText({});
         // A created item emptied by the move has moved with its files.

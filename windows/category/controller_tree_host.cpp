@@ -17,8 +17,9 @@ void ControllerTreeHost::OpenTextSearch(const std::string& keywords) {
         theController->OpenTextSearch(keywords);
 }
 
-bool ControllerTreeHost::UpdateCatalogFiles(std::vector<SoundFileObj>& records) {
-    return theController && theController->UpdateCatalogFiles(records);
+bool ControllerTreeHost::UpdateCatalogFiles(std::vector<SoundFileObj>& records,
+                                            const std::vector<SoundFileObj>& bases) {
+    return theController && theController->UpdateCatalogFiles(records, &bases);
 }
 
 void ControllerTreeHost::ShownCategory(int& cls, std::string& category,

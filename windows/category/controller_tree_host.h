@@ -11,7 +11,8 @@ public:
     void ShowCategory(int cls, const std::string& category, const std::string& subCategory,
                       bool redraw) override;
     void OpenTextSearch(const std::string& keywords) override;
-    bool UpdateCatalogFiles(std::vector<SoundFileObj>& records) override;
+    bool UpdateCatalogFiles(std::vector<SoundFileObj>& records,
+                            const std::vector<SoundFileObj>& bases) override;
     void ShownCategory(int& cls, std::string& category, std::string& subCategory) const override;
     void SetShownCategory(int cls, const std::string& category,
                           const std::string& subCategory) override;

@@ -285,6 +285,11 @@ void IndexerBoxObj::ImportUpdateItem(const SoundFileObj& record, bool edited) {
         return;
     }
     AddUpdateItem(record, true, edited);
+    // An imported record that differs from the catalog's is not what the catalog holds: the
+    // entry is read, so that what the import changed is told from what others change meanwhile.
+    if (edited && !items_.empty() && items_.back()->record.path == record.path &&
+        items_.back()->InCatalog())
+        items_.back()->ReadBase();
 }
 
 void IndexerBoxObj::ImportUpdateItems(const SoundFileListObj& list) {

@@ -12,6 +12,7 @@
 #include "app/tool_windows.h"
 #include "app/ui_seams.h"
 #include "audio/sound_signature.h"
+#include "collection/catalog_message.h"
 #include "collection/remote/web_task_windows.h"
 #include "collection/sound_file.h"
 #include "collection/sound_file_list.h"
@@ -53,9 +54,6 @@ public:
 
 // The services of the running program.
 ResultsListServices& DefaultResultsListServices();
-
-// What a row's action says of files the catalog no longer holds.
-std::string NoLongerInCatalogText(const std::vector<std::string>& paths);
 
 class ResultsListObj : public SoundFileListObj, public ResultsListLink, public WebDownloadList {
 public:

@@ -60,11 +60,12 @@ public:
         real.ShowCategory(cls, category, subCategory, redraw);
     }
     void OpenTextSearch(const std::string& keywords) override { searches.push_back(keywords); }
-    bool UpdateCatalogFiles(std::vector<SoundFileObj>& records) override {
+    bool UpdateCatalogFiles(std::vector<SoundFileObj>& records,
+                            const std::vector<SoundFileObj>& bases) override {
         for (const SoundFileObj& record : records)
             updated.push_back(record.path.substr(record.path.find_last_of('/') + 1));
         ++updateCalls;
-        return real.UpdateCatalogFiles(records);
+        return real.UpdateCatalogFiles(records, bases);
     }
     void ShownCategory(int& cls, std::string& category, std::string& subCategory) const override {
         real.ShownCategory(cls, category, subCategory);

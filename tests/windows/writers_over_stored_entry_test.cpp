@@ -1,0 +1,424 @@
+// Each writer stores its own edits over the entry as the catalog holds it at the moment of
+// storing. The entry is changed, or removed, first by a write this program hears nothing of
+// (the fixture's own connection to the same catalog, as a second copy of the program stores);
+// then the writer's action is pressed as the window system delivers it, and the catalog is
+// read back: the other change stays, the writer's own field is stored, the user's edit of the
+// same field wins, and a removed entry does not come back.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/app_controller.h"
+#include "app/settings.h"
+#include "collection/sound_category_tree.h"
+#include "collection/sound_file_list.h"
+#include "editor/window/audio_file_frm.h"
+#include "editor/window/audio_file_view.h"
+#include "editor/window/property_box.h"
+#include "platform/hand_clock_device.h"
+#include "tests/app/shell/shell_stand_ins.h"
+#include "tests/editor/window/editor_window_fixture.h"
+#include "tests/windows/catalog_files_removed.h"
+#include "tests/windows/manage/manage_fixture.h"
+#include "tests/windows/real_editors_factory.h"
+
+namespace {
+
+using C = CatalogUpdateItem;
+
+constexpr int kDescriptionField = 1110;
+constexpr int kNotesField = 1292;
+
+class WritersOverStoredEntry : public IndexerCatalogTest {
+protected:
+    void SetUp() override {
+        IndexerCatalogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        profile_ = std::make_unique<ScopedProfileFolder>();
+        std::filesystem::create_directories(folder_.Path("sounds"));
+        previousSystem_ = SetAudioSystem(&devices_);
+        factory_ = std::make_unique<RealEditorsFactory>(log_);
+        controller_ = std::make_unique<AppController>();
+        controller_->SetToolWindowFactory(factory_.get());
+        previous_ = theController;
+        theController = controller_.get();
+        ASSERT_TRUE(theSoundCategoryTree.LoadCounts(*catalog_));
+    }
+    void TearDown() override {
+        if (controller_) {
+            for (EditorBoxLink* box : controller_->EditorBoxes())
+                controller_->CloseEditorWindow(box);
+            RemoveEveryFileThroughController(*controller_, *catalog_);
+            // Files removed behind the program's back were never counted out.
+            theSoundCategoryTree.LoadCounts(*catalog_);
+            QPointer<QWidget> manage = Manage();
+            theController = previous_;
+            controller_.reset();
+            delete manage.data();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EP_AudioFileEditor::FreeClipboard();
+            factory_.reset();
+            SetAudioSystem(previousSystem_);
+            profile_.reset();
+        }
+        IndexerCatalogTest::TearDown();
+    }
+
+    std::string Sound(const std::string& name, double seconds = 1) {
+        const std::string path = folder_.Path("sounds/" + name);
+        EXPECT_TRUE(RunSox("-n -r 8000 -c 1 -b 16 '" + path + "' synth " +
+                           std::to_string(seconds) + " sine 440"))
+            << path;
+        return path;
+    }
+    SoundFileObj Stored(const std::string& path) {
+        SoundFileObj stored;
+        EXPECT_TRUE(catalog_->GetFileByPath(path, stored)) << path;
+        return stored;
+    }
+    // A sound catalogued as an editor's save enters it, filed under Effects > Dogs with the
+    // description "as catalogued" and the notes "old".
+    std::string Catalogued(const std::string& name) {
+        const std::string path = Sound(name);
+        {
+            PropertyBoxObj first;
+            EXPECT_TRUE(first.OpenFile(path));
+            first.SaveToCollection(false);
+        }
+        SoundFileObj record = Stored(path);
+        record.soundClass = 1;
+        record.category = "Dogs";
+        record.subcategory.clear();
+        record.description = "as catalogued";
+        record.notes = "old";
+        EXPECT_TRUE(controller_->UpdateCatalogFile(record, nullptr));
+        controller_->ApplyCatalogChanges();
+        return path;
+    }
+
+    // --- writes the program hears nothing of, through the fixture's own connection
+    void DescriptionElsewhere(const std::string& path, const std::string& text) {
+        int32_t id = -1;
+        ASSERT_FALSE(DB_lookup(h, path.c_str(), &id));
+        ASSERT_GT(id, 0) << path;
+        std::unique_ptr<DB_file_sounds> rows;
+        ASSERT_FALSE(DB_get_metadata(h, id, &rows));
+        ASSERT_TRUE(rows);
+        rows->file->texts[0] = text;
+        ASSERT_FALSE(DB_index(h, rows.get(), 0));
+    }
+    void RemovedElsewhere(const std::string& path) {
+        int32_t id = -1;
+        ASSERT_FALSE(DB_lookup(h, path.c_str(), &id));
+        ASSERT_GT(id, 0) << path;
+        ASSERT_FALSE(DB_unindex(h, id));
+    }
+
+    // --- the editor
+    PropertyBoxObj& OpenEditor(const std::string& path) {
+        EXPECT_TRUE(controller_->OpenFile(path));
+        auto* box = dynamic_cast<PropertyBoxObj*>(controller_->EditorBoxes().back());
+        AudioFileFrm* frame = box->frame;
+        frame->show();
+        frame->activateWindow();
+        QApplication::setActiveWindow(frame);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+        return *box;
+    }
+    static AudioFileView& View(PropertyBoxObj& box) { return *box.frame->View(); }
+    static void TypeInto(PropertyBoxObj& box, int id, const std::string& text) {
+        AudioFileFrm* frame = box.frame;
+        QWidget* field = View(box).Control(id);
+        ASSERT_NE(field, nullptr);
+        frame->activateWindow();
+        QApplication::setActiveWindow(frame);
+        QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {},
+                          field->mapTo(frame, QPoint(8, field->height() / 2)));
+        ASSERT_TRUE(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(frame->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        for (char c : text)
+            QTest::keyClick(frame->windowHandle(), c);
+    }
+    // A drag across the middle of the waveform, then Delete: the sound is shorter, and the
+    // Save analyses it again.
+    static void Cut(PropertyBoxObj& box) {
+        AudioFileFrm* frame = box.frame;
+        QWidget* wave = View(box).findChild<QWidget*>("waveform");
+        ASSERT_NE(wave, nullptr);
+        frame->activateWindow();
+        QApplication::setActiveWindow(frame);
+        const int y = wave->height() / 2;
+        const QPoint a = wave->mapTo(frame, QPoint(wave->width() / 4, y));
+        const QPoint b = wave->mapTo(frame, QPoint(wave->width() * 3 / 4, y));
+        QTest::mousePress(frame->windowHandle(), Qt::LeftButton, {}, a);
+        QTest::mouseMove(frame->windowHandle(), (a + b) / 2);
+        QTest::mouseMove(frame->windowHandle(), b);
+        QTest::mouseRelease(frame->windowHandle(), Qt::LeftButton, {}, b);
+        QTest::keyClick(frame->windowHandle(), Qt::Key_Delete);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(box.modified);
+    }
+    static void PressSave(PropertyBoxObj& box) {
+        AudioFileFrm* frame = box.frame;
+        auto* bar = frame->findChild<QToolBar*>("toolbar");
+        ASSERT_NE(bar, nullptr);
+        QWidget* button = bar->widgetForAction(frame->CommandAction(AudioFileFrm::kSave));
+        ASSERT_TRUE(button != nullptr && button->isEnabled());
+        frame->activateWindow();
+        QApplication::setActiveWindow(frame);
+        QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {},
+                          button->mapTo(frame, button->rect().center()));
+        QCoreApplication::processEvents();
+    }
+
+    // --- the Manage window
+    IndexerBoxObj* Box() const {
+        return controller_ ? dynamic_cast<IndexerBoxObj*>(controller_->ManageBox()) : nullptr;
+    }
+    CatalogFrm* Manage() const {
+        IndexerBoxObj* box = Box();
+        return box != nullptr && box->Window() != nullptr
+                   ? static_cast<CatalogFrm*>(box->Window()->Widget())
+                   : nullptr;
+    }
+    void ListInManage(const std::string& path) {
+        SoundFileListObj list;
+        list.Add(Stored(path), SoundVariantObj(), 0, 0, 1, 0);
+        controller_->ShowManageWindow(&list);
+        ASSERT_NE(Manage(), nullptr);
+    }
+    void ClickInManage(QWidget* widget, QPoint at) {
+        CatalogFrm* frame = Manage();
+        frame->activateWindow();
+        QApplication::setActiveWindow(frame);
+        QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, widget->mapTo(frame, at));
+    }
+    int RowOf(const std::string& path) {
+        int row = 0;
+        while (row < static_cast<int>(Box()->Items().size()) &&
+               Box()->Items()[static_cast<std::size_t>(row)]->record.path != path)
+            ++row;
+        EXPECT_LT(row, static_cast<int>(Box()->Items().size())) << path;
+        return row;
+    }
+    // Types into the file's cell of the update table and leaves it with Enter.
+    void TypeIntoManage(const std::string& path, int column, const std::string& text) {
+        CatalogListCtrl& table = Manage()->ListView().Table();
+        const QModelIndex cell = table.model()->index(RowOf(path), column);
+        table.scrollTo(cell);
+        ClickInManage(table.viewport(), table.visualRect(cell).center());
+        for (char c : text)
+            QTest::keyClick(Manage()->windowHandle(), c);
+        QTest::keyClick(Manage()->windowHandle(), Qt::Key_Return);
+    }
+    // "Start Updating MyTambrel" clicked, and the update waited for.
+    void UpdateInManage() {
+        QPushButton& button = Manage()->UpdateButton();
+        ASSERT_TRUE(button.isEnabled());
+        ClickInManage(&button, button.rect().center());
+        ASSERT_TRUE(PumpUntil([&] { return !Box()->IsRunning() && !Box()->Task().IsRunning(); }));
+        ASSERT_EQ(Manage()->StatusText(), "Update Completed");
+    }
+
+    HandClockAudioSystem devices_;
+    QueuedUiSeams seams_;
+    std::unique_ptr<ScopedProfileFolder> profile_;
+    ShellLog log_;
+    std::unique_ptr<RealEditorsFactory> factory_;
+    std::unique_ptr<AppController> controller_;
+
+private:
+    AppController* previous_ = nullptr;
+    AudioSystem* previousSystem_ = nullptr;
+};
+
+class WriterTable;
+
+// A writer as the user drives it: `prepare` runs before the change made elsewhere (an editor
+// opened and typed into, a row listed), `store` presses the control that stores.
+struct WriterCase {
+    const char* name;
+    std::function<void(WriterTable&, const std::string& path)> prepare;
+    std::function<void(WriterTable&, const std::string& path)> store;
+    const char* notes;       // what the writer stores as notes
+    const char* description; // what it stores as description; null: it leaves it alone
+    enum Analysis { kNone, kLength, kVariants } analysis; // what a new analysis stores anew
+};
+
+class WriterTable : public WritersOverStoredEntry {
+protected:
+    PropertyBoxObj* editor_ = nullptr;
+
+    std::vector<WriterCase> Writers() {
+        const auto openEditor = [](WriterTable& t, const std::string& path) {
+            t.editor_ = &t.OpenEditor(path);
+        };
+        return {
+            {"an editor's Save of typed notes",
+             [openEditor](WriterTable& t, const std::string& path) {
+                 openEditor(t, path);
+                 TypeInto(*t.editor_, kNotesField, "typed");
+             },
+             [](WriterTable& t, const std::string&) {
+                 PressSave(*t.editor_);
+             },
+             "typed", nullptr, WriterCase::kNone},
+            {"an editor's Save of a typed description",
+             [openEditor](WriterTable& t, const std::string& path) {
+                 openEditor(t, path);
+                 TypeInto(*t.editor_, kDescriptionField,
+                          "typed description");
+             },
+             [](WriterTable& t, const std::string&) {
+                 PressSave(*t.editor_);
+             },
+             "old", "typed description", WriterCase::kNone},
+            {"an editor's Save after a cut",
+             [openEditor](WriterTable& t, const std::string& path) {
+                 openEditor(t, path);
+                 TypeInto(*t.editor_, kNotesField, "typed");
+                 Cut(*t.editor_);
+             },
+             [](WriterTable& t, const std::string&) {
+                 PressSave(*t.editor_);
+             },
+             "typed", nullptr, WriterCase::kLength},
+            {"Manage's update of typed notes",
+             [](WriterTable& t, const std::string& path) {
+                 t.ListInManage(path);
+                 t.TypeIntoManage(path, C::kNotes, "typed");
+             },
+             [](WriterTable& t, const std::string&) { t.UpdateInManage(); },
+             "typed", nullptr, WriterCase::kNone},
+            {"Manage's update of a changed pitch choice",
+             [](WriterTable& t, const std::string& path) {
+                 t.ListInManage(path);
+                 t.Box()->Items()[static_cast<std::size_t>(t.RowOf(path))]->SetColumnText(
+                     C::kPitch, "All Variations");
+             },
+             [](WriterTable& t, const std::string&) { t.UpdateInManage(); },
+             "old", nullptr, WriterCase::kVariants},
+            {"Manage's update of a file changed on disk",
+             [](WriterTable& t, const std::string& path) {
+                 t.ListInManage(path);
+                 ASSERT_TRUE(RunSox("-n -r 8000 -c 1 -b 16 '" + path + "' synth 2 sine 440"));
+             },
+             [](WriterTable& t, const std::string&) { t.UpdateInManage(); },
+             "old", nullptr, WriterCase::kLength},
+            {"a metadata import updated in Manage",
+             [](WriterTable& t, const std::string& path) {
+                 const std::string tmi = t.folder_.Path("in.tmi");
+                 {
+                     std::ofstream out(tmi);
+                     out << "TAMBREL METADATA\n\nFILENAME " << path
+                         << "\nCLASS EFFECT\nCATEGORY Dogs\nDESCRIPTION as catalogued\n"
+                            "NOTES imported\n\n";
+                 }
+                 t.controller_->ImportMetadata(&tmi);
+                 ASSERT_NE(t.Manage(), nullptr);
+             },
+             [](WriterTable& t, const std::string&) { t.UpdateInManage(); },
+             "imported", nullptr, WriterCase::kNone},
+        };
+    }
+    void CloseAll() {
+        for (EditorBoxLink* box : controller_->EditorBoxes())
+            controller_->CloseEditorWindow(box);
+        editor_ = nullptr;
+        // The next writer starts with a Manage window of its own: rows left listed would be
+        // stored by its update too.
+        QPointer<QWidget> manage = Manage();
+        if (Box() != nullptr)
+            controller_->CloseIndexerWindow(Box());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete manage.data();
+    }
+};
+
+TEST_P(WriterTable, TheWritersOwnFieldGoesOverADescriptionChangedElsewhere) {
+    int n = 0;
+    for (const WriterCase& writer : Writers()) {
+        SCOPED_TRACE(writer.name);
+        const std::string path = Catalogued("dog" + std::to_string(++n) + ".wav");
+        const int duration = Stored(path).duration;
+        writer.prepare(*this, path);
+        ASSERT_FALSE(HasFatalFailure());
+        DescriptionElsewhere(path, "changed elsewhere");
+        ASSERT_FALSE(HasFatalFailure());
+
+        writer.store(*this, path);
+        ASSERT_FALSE(HasFatalFailure());
+        const SoundFileObj stored = Stored(path);
+        EXPECT_EQ(stored.notes, writer.notes);
+        EXPECT_EQ(stored.description,
+                  writer.description != nullptr ? writer.description : "changed elsewhere");
+        EXPECT_EQ(stored.category, "Dogs");
+        if (writer.analysis == WriterCase::kLength)
+            EXPECT_NE(stored.duration, duration);
+        if (writer.analysis == WriterCase::kVariants)
+            EXPECT_GT(catalog_->GetSoundCount(path), 1);
+        EXPECT_TRUE(shown().empty()) << shown().front();
+        EXPECT_TRUE(seams_.boxes.empty()) << seams_.boxes.front().text;
+        shown().clear();
+        seams_.boxes.clear();
+        CloseAll();
+    }
+}
+
+TEST_P(WriterTable, AnEntryRemovedElsewhereIsNotBroughtBack) {
+    int n = 0;
+    for (const WriterCase& writer : Writers()) {
+        SCOPED_TRACE(writer.name);
+        const std::string path = Catalogued("cat" + std::to_string(++n) + ".wav");
+        writer.prepare(*this, path);
+        ASSERT_FALSE(HasFatalFailure());
+        RemovedElsewhere(path);
+        ASSERT_FALSE(HasFatalFailure());
+
+        writer.store(*this, path);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_FALSE(catalog_->IsInCatalog(path));
+        EXPECT_THAT(shown(), testing::ElementsAre(path + "\n\nis no longer in MyTambrel."));
+        if (editor_ != nullptr) {
+            EXPECT_EQ(editor_->frame->windowTitle().toStdString(),
+                      std::filesystem::path(path).filename().string() + " (not in MyTambrel)");
+        }
+        if (Box() != nullptr) {
+            EXPECT_EQ(Box()->Items()[static_cast<std::size_t>(RowOf(path))]->state,
+                      C::kNotInCatalog);
+        }
+        shown().clear();
+        seams_.boxes.clear();
+        CloseAll();
+    }
+}
+
+INSTANTIATE_ON_SQLITE(WriterTable);
+
+// The case seen: two copies of the program on one PostgreSQL catalog, the other one storing a
+// change this one's open editor never hears of.
+TEST_P(WritersOverStoredEntry, AnEditorsSaveKeepsWhatAnotherCopyStoredOnTheServer) {
+    const std::string path = Catalogued("dog.wav");
+    PropertyBoxObj& editor = OpenEditor(path);
+    TypeInto(editor, kNotesField, "typed");
+    DescriptionElsewhere(path, "changed by the other copy");
+    ASSERT_FALSE(HasFatalFailure());
+    PressSave(editor);
+    const SoundFileObj stored = Stored(path);
+    EXPECT_EQ(stored.notes, "typed");
+    EXPECT_EQ(stored.description, "changed by the other copy");
+    EXPECT_TRUE(shown().empty()) << shown().front();
+}
+
+INSTANTIATE_ON_BOTH_ENGINES(WritersOverStoredEntry);
+
+} // namespace
