@@ -287,6 +287,17 @@ bool CatalogUpdateItem::FollowCatalog(const SoundFileObj& stored, bool present) 
         state = kNotInCatalog;
         return true;
     }
+    // The texts the row changed against the entry it read (typed, or taken from an import)
+    // are its own edits, still to be stored: they stay over the entry as it is now.
+    unsigned ownColumns = userColumns_;
+    if (base_) {
+        for (int column : kMetadataColumns) {
+            SoundFileObj probe = *base_;
+            CopyColumn(column, record, probe);
+            if (!probe.IsEqual(*base_))
+                ownColumns |= 1u << column;
+        }
+    }
     base_ = stored;
     base_->errorText.clear();
     // The row's own update stored just this record: nothing to follow.
@@ -295,7 +306,7 @@ bool CatalogUpdateItem::FollowCatalog(const SoundFileObj& stored, bool present) 
     SoundFileObj next = stored;
     next.errorText.clear();
     for (int column : kMetadataColumns)
-        if (userColumns_ & (1u << column))
+        if (ownColumns & (1u << column))
             CopyColumn(column, record, next);
     record = std::move(next);
     unread_ = kReadNothing;

@@ -249,10 +249,15 @@ void IndexerTaskObj::OnNotice(int notice, std::unique_ptr<NoticeData> data) {
         case IndexerNotice::kRowDone:
             // A row the catalog could not be read for would replace the stored entry with
             // what it guessed: it is left out and keeps its text.
-            if (item.CatalogUnread())
+            if (item.CatalogUnread()) {
                 box_->OnRowDone(report->row, item.record.errorText);
-            else
+                // The catalog it could not be read from is still gone: every further row
+                // would fail the same way, so the run stops at the first.
+                if (theCatalogDb != nullptr && theCatalogDb->Unreachable())
+                    box_->OnCatalogUnreachable();
+            } else {
                 ApplyRowAndTell(item, *report);
+            }
             break;
         default:
             break;

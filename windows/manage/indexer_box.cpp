@@ -332,6 +332,10 @@ void IndexerBoxObj::ImportUpdateItems(const SoundFileListObj& list) {
         freshAt.emplace(entry.file.path, fresh.size());
         fresh.push_back(std::make_unique<CatalogUpdateItem>(entry.file));
         fresh.back()->edited = edited;
+        // As ImportUpdateItem does: the entry is read, so that what the import changed is told
+        // from what others change meanwhile.
+        if (edited && fresh.back()->InCatalog())
+            fresh.back()->ReadBase();
     }
     if (showProgress)
         window_->ShowProgress(false, {}, 0);

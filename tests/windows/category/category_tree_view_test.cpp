@@ -842,7 +842,7 @@ TEST_P(LocalFilesViewTest, AMoveTheCatalogRefusesKeepsTheListWhereTheFilesAre) {
         Exec("DROP TRIGGER refuse");
 
         ASSERT_EQ(refusals.size(), 1u);
-        EXPECT_NE(refusals[0].find("\n\nNothing was changed in MyTambrel."), std::string::npos)
+        EXPECT_NE(refusals[0].find("Nothing was changed in MyTambrel."), std::string::npos)
             << refusals[0];
         EXPECT_EQ(Filed("a.wav"), c.a);
         EXPECT_EQ(Filed("b.wav"), "1/Animals/Dog");

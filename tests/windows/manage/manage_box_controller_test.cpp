@@ -129,6 +129,12 @@ TEST_P(ControllerCatalogTest, AnImportOverCataloguedFilesStoresEveryChangedText)
             box->Items().push_back(std::make_unique<CatalogUpdateItem>(record));
             box->Items().back()->edited = edited;
         }
+        // As the real window takes a batch: the rows themselves, as the box made them.
+        void AppendRows(std::vector<std::unique_ptr<CatalogUpdateItem>>& rows) override {
+            for (auto& row : rows)
+                box->Items().push_back(std::move(row));
+            rows.clear();
+        }
         IndexerBoxObj* box = nullptr;
     } window;
     ShellLog log;
