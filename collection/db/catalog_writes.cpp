@@ -186,6 +186,30 @@ bool ValidFileSounds(const DB_file_sounds* fileSounds, int textFieldMask) {
     return true;
 }
 
+// Ends a store's transaction. Rolled back, the rows take back the ids they came with (those
+// handed out inside the transaction name nothing); committed, the signature cache hears of
+// each file under the id of the entry it replaced.
+DB_error FinishStore(DB_handle* h, DB_error err, const std::vector<DB_file_sounds*>& files,
+                     const std::vector<int32_t>& restoreIds,
+                     const std::vector<std::vector<int32_t>>& soundIds,
+                     const std::vector<int32_t>& replacedIds) {
+    err = DB_finish(h, std::move(err));
+    if (err) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            files[i]->file->fileId = restoreIds[i];
+            for (std::size_t k = 0; k < files[i]->sounds.size(); ++k)
+                files[i]->sounds[k]->fileId = soundIds[i][k];
+        }
+        return err;
+    }
+    if (h->signatures) {
+        h->signatures->CountOwnWrite();
+        for (std::size_t i = 0; i < files.size(); ++i)
+            h->signatures->FileIndexed(replacedIds[i], *files[i]);
+    }
+    return err;
+}
+
 // Stores the files in one transaction; the rows keep the ids they came with unless all of
 // them went in.
 DB_error IndexFiles(DB_handle* h, const std::vector<DB_file_sounds*>& files,
@@ -203,22 +227,7 @@ DB_error IndexFiles(DB_handle* h, const std::vector<DB_file_sounds*>& files,
     DB_error err = DB_bump_change_counter(h);
     for (std::size_t i = 0; i < files.size() && !err; ++i)
         err = IndexFile(h, files[i], masks[i]);
-    err = DB_finish(h, std::move(err));
-    if (err) {
-        // Rolled back: the ids handed out inside the transaction name nothing.
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            files[i]->file->fileId = replacedIds[i];
-            for (std::size_t k = 0; k < files[i]->sounds.size(); ++k)
-                files[i]->sounds[k]->fileId = soundIds[i][k];
-        }
-        return err;
-    }
-    if (h->signatures) {
-        h->signatures->CountOwnWrite();
-        for (std::size_t i = 0; i < files.size(); ++i)
-            h->signatures->FileIndexed(replacedIds[i], *files[i]);
-    }
-    return err;
+    return FinishStore(h, std::move(err), files, replacedIds, soundIds, replacedIds);
 }
 
 // Stores the rows the step makes of each path's entry as the catalog holds it inside this
@@ -259,21 +268,7 @@ DB_error StoreFiles(DB_handle* h, const std::vector<std::string>& paths,
         out.rows->file->fileId = replacedIds.back();
         err = IndexFile(h, out.rows, out.textFieldMask);
     }
-    err = DB_finish(h, std::move(err));
-    if (err) {
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            files[i]->file->fileId = writerIds[i];
-            for (std::size_t k = 0; k < files[i]->sounds.size(); ++k)
-                files[i]->sounds[k]->fileId = soundIds[i][k];
-        }
-        return err;
-    }
-    if (h->signatures) {
-        h->signatures->CountOwnWrite();
-        for (std::size_t i = 0; i < files.size(); ++i)
-            h->signatures->FileIndexed(replacedIds[i], *files[i]);
-    }
-    return err;
+    return FinishStore(h, std::move(err), files, writerIds, soundIds, replacedIds);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <functional>
 
 // Runs the event loop until the condition holds; false when it still did not after the time.
@@ -15,6 +16,7 @@ inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "tests/support_qt/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -60,7 +61,7 @@ TEST(FolderBrowserKeys, ArrowsMoveTheShownChoiceAndEnterTakesIt) {
         }
         auto* list = qobject_cast<QAbstractItemView*>(focus);
         ASSERT_NE(list, nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()) == 2, 3000);
+        EXPECT_TRUE(WaitUntil([&] { return list->model()->rowCount(list->rootIndex()) == 2; }, 3000));
         QTest::keyClick(window, Qt::Key_End);
         const QString current = list->currentIndex().data().toString();
         EXPECT_EQ(current, "beta");

@@ -16,6 +16,7 @@
 
 #include "tests/support_qt/long_texts.h"
 #include "tests/windows/category/category_tree_fixture.h"
+#include "tests/support_qt/wait_until.h"
 #include "windows/category/category_dialogs.h"
 
 namespace {
@@ -281,12 +282,12 @@ TEST_P(CategoryTreeKeysTest, ARenameTheCatalogRefusesLeavesTheListOnTheStoredCat
         QPointer<QMenu> menu = OpenMenu();
         ASSERT_FALSE(menu.isNull());
         Pick(menu, "32856");
-        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
         QTest::keyClick(view_->windowHandle(), Qt::Key_A, Qt::ControlModifier);
         for (const char* letter = c.typed; *letter != '\0'; ++letter)
             QTest::keyClick(view_->windowHandle(), *letter);
         QTest::keyClick(view_->windowHandle(), Qt::Key_Return);
-        QTRY_VERIFY(!refusals.empty());
+        EXPECT_TRUE(WaitUntil([&] { return !refusals.empty(); }));
         QCoreApplication::processEvents();
         ASSERT_FALSE(view_->IsBusy());
 
@@ -325,12 +326,12 @@ TEST_P(CategoryTreeKeysTest, NamesTypedPastTheCatalogsLimitShowWhatIsFiled) {
             Press(Qt::Key_Down);
         ASSERT_EQ(Label(view_->SelectedItem()), "Birds (1)");
         Press(Qt::Key_F2);
-        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         TypeText(view_->windowHandle(), text.typed);
         EXPECT_EQ(editor->text().toStdString(), text.kept);
         QTest::keyClick(view_->windowHandle(), Qt::Key_Return);
-        QTRY_COMPARE(Filed("b.wav"), "1/" + text.kept + "/Owl");
+        EXPECT_TRUE(WaitUntil([&] { return Filed("b.wav") == "1/" + text.kept + "/Owl"; }));
         ASSERT_NE(Item(1, text.kept), nullptr);
         EXPECT_EQ(Item(1, text.kept)->text(0).toStdString(), text.kept + " (1)");
         // Back to a short name, which sorts where Birds stood.

@@ -25,6 +25,7 @@
 #include "tests/collection/db/failing_calls.h"
 #include "tests/windows/category/category_tree_fixture.h"
 #include "tests/windows/results/results_test_support.h"
+#include "tests/support_qt/wait_until.h"
 #include "windows/results/sound_drag.h"
 #include "windows/results/table_and_cards.h"
 
@@ -542,7 +543,7 @@ TEST_P(LocalFilesViewTest, LabelEditingStartsWithoutTheCountAndRenames) {
     EXPECT_EQ(editor->text(), "Birds");
     editor->setText("Fowl");
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(Filed("f.aif"), std::string("1/Fowl/Owl"));
+    EXPECT_TRUE(WaitUntil([&] { return Filed("f.aif") == std::string("1/Fowl/Owl"); }));
     EXPECT_EQ(Item(1, "Fowl")->text(0), "Fowl (1)");
     EXPECT_EQ(Item(1, "Birds"), nullptr);
 
@@ -1005,7 +1006,7 @@ TEST_P(LocalFilesViewTest, ARenameCutHalfWayChangesNothingAndTheSameRenameThenGo
         EXPECT_EQ(editor->text().toStdString(), name);
         QTest::keyClick(window, Qt::Key_Return);
         // The rename runs once the editor has closed.
-        QTRY_VERIFY(view_->viewport()->findChild<QLineEdit*>() == nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return view_->viewport()->findChild<QLineEdit*>() == nullptr; }));
         QCoreApplication::processEvents();
         EXPECT_FALSE(view_->IsBusy());
     };

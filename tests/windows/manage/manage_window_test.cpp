@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "tests/collection/db/failing_calls.h"
 #include "tests/support_qt/window_icon.h"
+#include "tests/support_qt/wait_until.h"
 #include "windows/results/sound_drag.h"
 
 #include <QClipboard>
@@ -273,7 +274,7 @@ TEST_P(ManageWindowTest, OneCellEditStoresTrimmedTextAndMovesOnEnter) {
     EXPECT_FALSE(Row(1).edited);
     EXPECT_TRUE(box_->IsPending());
     EXPECT_EQ(Row(0).GetStatusImage(), 0); // not catalogued: no edited picture
-    QTRY_COMPARE(Table().GetCurrentRow(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return Table().GetCurrentRow() == 1; }));
 }
 
 TEST_P(ManageWindowTest, AnEditOnSeveralRowsReachesEveryOneAndStaysPut) {
@@ -567,7 +568,7 @@ TEST_P(ManageWindowTest, ClosingDuringAnUpdateAsksAndYesStopsTheWorkerFirst) {
     frame_->close();
     EXPECT_EQ(seams_.boxes.size(), 2u);
     EXPECT_FALSE(box_->Task().IsRunning());
-    QTRY_VERIFY(frame_.isNull());
+    EXPECT_TRUE(WaitUntil([&] { return frame_.isNull(); }));
     EXPECT_TRUE(workerStoppedFirst);
     EXPECT_THAT(controller_.calls, testing::Contains("close"));
 }
@@ -583,7 +584,7 @@ TEST_P(ManageWindowTest, ClosingWithEditsNotStoredAsksWithNoAsTheDefault) {
     EXPECT_TRUE(frame_->isVisible());
     seams_.boxAnswer = MessageAnswer::Yes;
     frame_->close();
-    QTRY_VERIFY(frame_.isNull());
+    EXPECT_TRUE(WaitUntil([&] { return frame_.isNull(); }));
 }
 
 TEST_P(ManageWindowTest, AWindowDeletedWithoutClosingIsForgottenByItsBox) {
@@ -623,7 +624,7 @@ TEST_P(ManageWindowTest, ACloseDuringTheWindowsOwnLoopWaitsForItsEnd) {
     EXPECT_TRUE(frame_->isVisible());
     EXPECT_TRUE(frame_->IsCloseRequested());
     frame_->EndModalState();
-    QTRY_VERIFY(frame_.isNull());
+    EXPECT_TRUE(WaitUntil([&] { return frame_.isNull(); }));
 }
 
 TEST_P(ManageWindowTest, TheFileListShowsAudioFilesWithMarksAndSorts) {

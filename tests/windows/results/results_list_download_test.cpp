@@ -17,6 +17,7 @@
 #include "platform/hand_clock_device.h"
 #include "tests/app/fake_ui_seams.h"
 #include "tests/windows/results/results_list_stand_ins.h"
+#include "tests/support_qt/wait_until.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST_F(ResultsListDownloadTest, AFailedDownloadLeavesNoFileAndReleasesTheRow) {
     const std::string temp = list.RowLocalPath(0);
     EXPECT_GE(list.DownloadId(), 0);
     EXPECT_THAT(window.log, testing::Contains("state 0 playing"));
-    QTRY_COMPARE_WITH_TIMEOUT(seams.boxes.size(), std::size_t{1}, 10000);
+    EXPECT_TRUE(WaitUntil([&] { return seams.boxes.size() == std::size_t{1}; }, 10000));
     EXPECT_EQ(seams.boxes[0].text.rfind("Could not download\n" + url + "\n\n", 0), 0u)
         << seams.boxes[0].text;
     EXPECT_GT(seams.boxes[0].text.size(), ("Could not download\n" + url + "\n\n").size());
@@ -182,11 +183,11 @@ TEST_F(ResultsListDownloadTest, ACancelledDownloadLeavesNoFile) {
     window.log.clear();
     list.PlayRow(1, false); // replaces the first preview
     EXPECT_THAT(window.log, testing::Contains("state 0"));
-    QTRY_VERIFY_WITH_TIMEOUT(!Exists(first), 10000);
+    EXPECT_TRUE(WaitUntil([&] { return !Exists(first); }, 10000));
     // The second download fails in its turn; only its failure is reported.
-    QTRY_COMPARE_WITH_TIMEOUT(seams.boxes.size(), std::size_t{1}, 10000);
+    EXPECT_TRUE(WaitUntil([&] { return seams.boxes.size() == std::size_t{1}; }, 10000));
     EXPECT_NE(seams.boxes[0].text.find("other.wav"), std::string::npos);
-    QTRY_COMPARE_WITH_TIMEOUT(theWebTaskManager.TaskCount(), std::size_t{0}, 10000);
+    EXPECT_TRUE(WaitUntil([&] { return theWebTaskManager.TaskCount() == std::size_t{0}; }, 10000));
 }
 
 TEST_F(ResultsListDownloadTest, AnArrivedCopyPlaysThroughTheController) {
@@ -194,7 +195,7 @@ TEST_F(ResultsListDownloadTest, AnArrivedCopyPlaysThroughTheController) {
     server.Serve(WaveBytes());
     Add(server.Url("tone.wav"), 1);
     list.PlayRow(0, true);
-    QTRY_COMPARE_WITH_TIMEOUT(list.DownloadId(), -1, 10000);
+    EXPECT_TRUE(WaitUntil([&] { return list.DownloadId() == -1; }, 10000));
     EXPECT_TRUE(seams.boxes.empty()) << (seams.boxes.empty() ? "" : seams.boxes[0].text);
     const std::string copy = list.RowLocalPath(0);
     EXPECT_TRUE(Exists(copy));
