@@ -111,11 +111,14 @@ Fixture& Shared() {
 
 class BenchController : public IndexerBoxController {
 public:
-    bool AddCatalogFile(SoundFileObj&, const std::vector<SoundVariantObj>&) override {
+    bool AddCatalogFile(SoundFileObj&, const std::vector<SoundVariantObj>&,
+                        const SoundFileObj*) override {
         return true;
     }
     bool RemoveCatalogFile(const SoundFileObj&) override { return true; }
-    bool UpdateCatalogFile(SoundFileObj&, const std::string*) override { return true; }
+    bool UpdateCatalogFile(SoundFileObj&, const std::string*, const SoundFileObj*) override {
+        return true;
+    }
     void CloseIndexerWindow(ManageBoxLink*) override {}
 };
 
