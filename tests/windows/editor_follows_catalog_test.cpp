@@ -29,6 +29,7 @@
 #include "tests/collection/db/failing_calls.h"
 #include "tests/editor/window/editor_window_fixture.h"
 #include "tests/windows/catalog_files_removed.h"
+#include "tests/windows/editor_input.h"
 #include "tests/windows/real_editors_factory.h"
 #include "tests/windows/manage/manage_fixture.h"
 #include "windows/category/category_tree_view.h"
@@ -124,7 +125,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
         return *box;
     }
-    static AudioFileView& View(PropertyBoxObj& box) { return *box.frame->View(); }
     static QString Text(PropertyBoxObj& box, int id) {
         QWidget* control = View(box).Control(id);
         if (auto* edit = qobject_cast<QLineEdit*>(control))
@@ -132,51 +132,6 @@ protected:
         if (auto* combo = qobject_cast<QComboBox*>(control))
             return combo->currentText();
         return "(no such field)";
-    }
-    // A click into an editor's field, everything in it selected and the text typed over i
-    static void TypeInto(PropertyBoxObj& box, int id, const std::string& text) {
-        AudioFileFrm* frame = box.frame;
-        QWidget* field = View(box).Control(id);
-        ASSERT_NE(field, nullptr);
-        frame->activateWindow();
-        QApplication::setActiveWindow(frame);
-        QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {},
-                          field->mapTo(frame, QPoint(8, field->height() / 2)));
-        ASSERT_TRUE(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()));
-        QTest::keyClick(frame->windowHandle(), Qt::Key_A, Qt::ControlModifier);
-        for (char c : text)
-            QTest::keyClick(frame->windowHandle(), c);
-    }
-    // A drag across the middle of the waveform, then Delete: the sound is shorter.
-    static void Cut(PropertyBoxObj& box) {
-        AudioFileFrm* frame = box.frame;
-        QWidget* wave = View(box).findChild<QWidget*>("waveform");
-        ASSERT_NE(wave, nullptr);
-        frame->activateWindow();
-        QApplication::setActiveWindow(frame);
-        const int y = wave->height() / 2;
-        const QPoint a = wave->mapTo(frame, QPoint(wave->width() / 4, y));
-        const QPoint b = wave->mapTo(frame, QPoint(wave->width() * 3 / 4, y));
-        QTest::mousePress(frame->windowHandle(), Qt::LeftButton, {}, a);
-        QTest::mouseMove(frame->windowHandle(), (a + b) / 2);
-        QTest::mouseMove(frame->windowHandle(), b);
-        QTest::mouseRelease(frame->windowHandle(), Qt::LeftButton, {}, b);
-        QTest::keyClick(frame->windowHandle(), Qt::Key_Delete);
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(box.modified);
-    }
-    // The editor's Save, clicked on its toolbar.
-    static void PressSave(PropertyBoxObj& box) {
-        AudioFileFrm* frame = box.frame;
-        auto* bar = frame->findChild<QToolBar*>("toolbar");
-        ASSERT_NE(bar, nullptr);
-        QWidget* button = bar->widgetForAction(frame->CommandAction(AudioFileFrm::kSave));
-        ASSERT_TRUE(button != nullptr && button->isEnabled());
-        frame->activateWindow();
-        QApplication::setActiveWindow(frame);
-        QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {},
-                          button->mapTo(frame, button->rect().center()));
-        QCoreApplication::processEvents();
     }
 
     // --- the category tree
