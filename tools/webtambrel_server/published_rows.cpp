@@ -6,6 +6,7 @@
 #include "collection/search_criteria.h"
 #include "collection/web_result_row.h"
 #include "tools/webtambrel_server/published_paths.h"
+#include "tools/webtambrel_server/prepared_rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -85,9 +86,9 @@ int ShownWordCount(const std::unordered_set<std::string>& stems, const DB_file& 
     return count;
 }
 
-bool FindPublishedRows(DB_handle* db, const SearchCriteria& criteria, const std::string& urlBase,
-                       const std::string& root, std::vector<WebResultRow>* rows,
-                       std::string* errorText) {
+bool FindPublishedRows(DB_handle* db, PreparedRowReader* reader, const SearchCriteria& criteria,
+                       const std::string& urlBase, const std::string& root,
+                       std::vector<WebResultRow>* rows, std::string* errorText) {
     rows->clear();
     const std::size_t wanted = static_cast<std::size_t>(std::max(criteria.maxResults, 1));
     const std::string realRoot = ResolvedPath(root);
@@ -130,24 +131,27 @@ bool FindPublishedRows(DB_handle* db, const SearchCriteria& criteria, const std:
                 slice.push_back(&hits[next]);
                 keys.push_back({hits[next].fileId, hits[next].sampleRate});
             }
-            std::vector<std::unique_ptr<DB_file>> files;
-            std::vector<std::unique_ptr<DB_sound>> sounds;
-            if (DB_error err = DB_get_files_and_sounds(db, keys, &files, &sounds); err) {
+            PreparedRowReader::Rows read;
+            if (DB_error err = reader->Read(keys, &read); err) {
                 *errorText = *err;
                 return false;
             }
             for (std::size_t k = 0; k < slice.size() && rows->size() < wanted; ++k) {
-                if (!files[k])
+                const auto file = read.files.find(slice[k]->fileId);
+                if (file == read.files.end())
                     continue; // removed since the query ran
+                const DB_file& fileRow = *file->second;
+                const auto sound = read.sounds.find(
+                    PreparedRowReader::SoundKey(slice[k]->fileId, slice[k]->sampleRate));
                 auto known = verdicts.find(slice[k]->fileId);
                 if (known == verdicts.end()) {
                     Verdict verdict;
                     // Compared as real paths: a linked folder must not lead outside the root.
-                    const std::string real = ResolvedPath(files[k]->fileName);
+                    const std::string real = ResolvedPath(fileRow.fileName);
                     if (!real.empty())
                         verdict.url = MakeSoundUrl(urlBase, realRoot, real);
                     if (!verdict.url.empty() && !stems.empty()) {
-                        verdict.words = ShownWordCount(stems, *files[k],
+                        verdict.words = ShownWordCount(stems, fileRow,
                                                        PathBelowRoot(realRoot, real),
                                                        criteria.textFieldMask);
                         if (verdict.words == 0)
@@ -157,7 +161,9 @@ bool FindPublishedRows(DB_handle* db, const SearchCriteria& criteria, const std:
                 }
                 if (known->second.url.empty())
                     continue;
-                rows->push_back(MakeRow(*slice[k], *files[k], sounds[k].get(), known->second.url));
+                rows->push_back(MakeRow(*slice[k], fileRow,
+                                        sound == read.sounds.end() ? nullptr : sound->second.get(),
+                                        known->second.url));
                 rowWords.push_back(known->second.words);
             }
         }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+class PreparedRowReader;
 class SearchCriteria;
 struct DB_file;
 struct DB_handle;
@@ -24,8 +25,8 @@ std::unordered_set<std::string> KeywordStems(const std::string& keywords);
 // At most criteria.maxResults rows, in the catalog's order (a keyword search ranked by
 // ShownWordCount, the catalog's order breaking ties). Files outside the root, and files that
 // match the keywords only through the path above the root, are left out before the limit
-// counts. The rows are read a slice at a time, a few statements for each. False with the
-// catalog's error text.
-bool FindPublishedRows(DB_handle* db, const SearchCriteria& criteria, const std::string& urlBase,
-                       const std::string& root, std::vector<WebResultRow>* rows,
-                       std::string* errorText);
+// counts. The hits come from db, their rows a slice at a time from the reader of the same
+// connection. False with the catalog's error text.
+bool FindPublishedRows(DB_handle* db, PreparedRowReader* reader, const SearchCriteria& criteria,
+                       const std::string& urlBase, const std::string& root,
+                       std::vector<WebResultRow>* rows, std::string* errorText);

@@ -6,6 +6,7 @@
 #include "collection/remote/web_search_request.h"
 #include "collection/web_result_row.h"
 #include "platform/socket_errors.h"
+#include "tools/webtambrel_server/prepared_rows.h"
 #include "tools/webtambrel_server/published_rows.h"
 
 #include <arpa/inet.h>
@@ -368,6 +369,7 @@ void WebTambrelServer::ReleaseReserve() {
 }
 
 void WebTambrelServer::Work(DB_handle* db) {
+    PreparedRowReader reader(db);
     for (;;) {
         Job job;
         {
@@ -378,7 +380,7 @@ void WebTambrelServer::Work(DB_handle* db) {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        Answer answer = Search(db, job);
+        Answer answer = Search(db, &reader, job);
         {
             std::lock_guard lock(answersMutex_);
             answers_.push_back(std::move(answer));
@@ -389,12 +391,14 @@ void WebTambrelServer::Work(DB_handle* db) {
     }
 }
 
-WebTambrelServer::Answer WebTambrelServer::Search(DB_handle* db, const Job& job) {
+WebTambrelServer::Answer WebTambrelServer::Search(DB_handle* db, PreparedRowReader* reader,
+                                                  const Job& job) {
     Answer answer;
     answer.connection = job.connection;
     std::vector<WebResultRow> rows;
     std::string errorText;
-    if (!FindPublishedRows(db, job.criteria, config_.urlBase, config_.root, &rows, &errorText)) {
+    if (!FindPublishedRows(db, reader, job.criteria, config_.urlBase, config_.root, &rows,
+                           &errorText)) {
         // No reply at all: an empty one would tell the user that nothing matched.
         answer.logText = Summary(job.criteria) + ": catalog error: " + errorText;
         return answer;

@@ -26,6 +26,7 @@
 #include "tools/webtambrel_server/published_paths.h"
 
 struct DB_handle;
+class PreparedRowReader;
 
 struct WebServerConfig {
     std::string dataSource;
@@ -78,7 +79,7 @@ private:
     };
 
     void Work(DB_handle* db);
-    Answer Search(DB_handle* db, const Job& job);
+    Answer Search(DB_handle* db, PreparedRowReader* reader, const Job& job);
     // One line; the client's address first where there is one.
     void Log(const std::optional<NetAddress>& peer, const std::string& text);
     // The waiting thread's steps.
