@@ -234,7 +234,7 @@ void BM_WebTambrelServer(benchmark::State& state) {
     const double p99 = times.empty() ? 0 : times[std::max<std::size_t>(rank, 1) - 1];
     state.counters["requests_per_s"] = static_cast<double>(times.size() - failed) / seconds;
     state.counters["p99_ms"] = p99;
-    state.counters["failed"] = failed;
+    state.counters["failed"] = failed.load();
 }
 
 } // namespace

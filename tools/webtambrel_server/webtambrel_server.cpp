@@ -137,7 +137,8 @@ void WebTambrelServer::Serve() {
         fds.push_back({stop_.WaitHandle(), POLLIN, 0});
         fds.push_back({wakeRead_, POLLIN, 0});
         fds.push_back({listening ? listener_.Handle() : -1, POLLIN, 0});
-        Clock::time_point wakeAt = listening ? Clock::time_point::max() : pausedUntil;
+        // Paused, accepting resumes at the pause's end; full, when a connection ends.
+        Clock::time_point wakeAt = now < pausedUntil ? pausedUntil : Clock::time_point::max();
         for (const Connection& c : connections) {
             const short events = c.state == Connection::State::Reading   ? POLLIN
                                  : c.state == Connection::State::Writing ? POLLOUT
@@ -163,28 +164,8 @@ void WebTambrelServer::Serve() {
             TakeAnswers(&connections);
         }
         now = Clock::now();
-        for (std::size_t i = 0; i < connections.size(); ++i) {
-            Connection& c = connections[i];
-            const short revents = fds[3 + i].revents;
-            if (c.finished)
-                continue;
-            if (c.state == Connection::State::Reading && revents != 0)
-                c.finished = !ReadRequest(c);
-            else if (c.state == Connection::State::Writing)
-                c.finished = !WriteReply(c);
-            if (c.finished || c.state == Connection::State::Searching || now < c.deadline)
-                continue;
-            if (c.state == Connection::State::Reading) {
-                Log(c.peer, c.received < 4 ? "no request (socket error " +
-                                                 std::to_string(kSocketTimedOut) + ")"
-                                           : "incomplete request (error " +
-                                                 std::to_string(kSocketTimedOut) + ")");
-            } else {
-                Log(c.peer, c.logText + " (send failed, socket error " +
-                                std::to_string(kSocketTimedOut) + ")");
-            }
-            c.finished = true;
-        }
+        for (std::size_t i = 0; i < connections.size(); ++i)
+            Step(connections[i], fds[3 + i].revents, now);
         const auto before = connections.size();
         connections.erase(std::remove_if(connections.begin(), connections.end(),
                                          [](Connection& c) {
@@ -211,6 +192,25 @@ void WebTambrelServer::Serve() {
         worker.join();
     std::lock_guard lock(answersMutex_);
     answers_.clear();
+}
+
+void WebTambrelServer::Step(Connection& c, short revents, Clock::time_point now) {
+    if (c.finished)
+        return;
+    if (c.state == Connection::State::Reading && revents != 0)
+        c.finished = !ReadRequest(c);
+    else if (c.state == Connection::State::Writing)
+        c.finished = !WriteReply(c);
+    if (c.finished || c.state == Connection::State::Searching || now < c.deadline)
+        return;
+    const std::string timedOut = std::to_string(kSocketTimedOut);
+    if (c.state == Connection::State::Reading) {
+        Log(c.peer, c.received < 4 ? "no request (socket error " + timedOut + ")"
+                                   : "incomplete request (error " + timedOut + ")");
+    } else {
+        Log(c.peer, c.logText + " (send failed, socket error " + timedOut + ")");
+    }
+    c.finished = true;
 }
 
 void WebTambrelServer::AcceptAll(std::vector<Connection>* connections,

@@ -84,6 +84,8 @@ private:
     void Log(const std::optional<NetAddress>& peer, const std::string& text);
     // The waiting thread's steps.
     void AcceptAll(std::vector<Connection>* connections, Clock::time_point* pausedUntil);
+    // Reads or writes what the connection is ready for, and ends it at its deadline.
+    void Step(Connection& connection, short revents, Clock::time_point now);
     // False when the connection is done with (closed and logged).
     bool ReadRequest(Connection& connection);
     bool WriteReply(Connection& connection);
