@@ -1,6 +1,8 @@
 #include "tests/collection/remote/webtambrel_server_fixture.h"
 #include "tests/collection/remote/server_process.h"
 
+#include "collection/db/query_builder.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <atomic>
@@ -346,4 +348,28 @@ TEST_F(WebTambrelServerTest, AClientsBrokenKeywordsAreLoggedAsValidUtf8) {
     const std::string log = log_.str();
     EXPECT_EQ(QString::fromUtf8(log).toUtf8().toStdString(), log) << "not valid UTF-8";
     EXPECT_NE(log.find("keywords \"dog \\xE2\\x9B\\x1B[2J caf\\xE9\""), std::string::npos) << log;
+}
+
+// A reply of many hits is read a slice at a time: every row is the catalog's, in the
+// catalog's order, whichever slice it came from.
+TEST_F(WebTambrelServerTest, ALongReplyHoldsTheCatalogsRowsInTheCatalogsOrder) {
+    for (int i = 0; i < 120; ++i)
+        Index("/srv/sounds/many/" + std::to_string(i) + ".wav", "Thunder", 100 + i);
+    SearchCriteria criteria;
+    criteria.SetKeywords("thunder");
+    criteria.maxResults = 200;
+    TaskNotice notice = Query(criteria);
+    ASSERT_EQ(notice.code, 2201) << notice.errorCode;
+    ASSERT_EQ(notice.rowCount, 200); // 100 files at both rates
+    ExpectRowsMatchCatalog(notice);
+
+    std::unique_ptr<DB_query_result> catalog;
+    ASSERT_DB_OK(DB_process_query(db_, &criteria, &catalog));
+    ASSERT_TRUE(catalog);
+    ASSERT_EQ(catalog->hits.size(), 200u);
+    for (std::size_t i = 0; i < catalog->hits.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(notice.rows[i].sound.fileId, catalog->hits[i].fileId);
+        EXPECT_EQ(notice.rows[i].sound.sampleRate, catalog->hits[i].sampleRate);
+    }
 }
