@@ -53,7 +53,7 @@ DB_error PreparedRowReader::Prepare() {
     }
     fileSql += ")";
     const std::pair<SQLHSTMT*, const std::string*> statements[] = {{&files_, &fileSql},
-                                                                    {&sounds_, &soundSql}};
+                                                                   {&sounds_, &soundSql}};
     for (const auto& [statement, sql] : statements) {
         SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, statement);
         if (DB_error err = DB_odbc_error(rc, SQL_HANDLE_DBC, h_->dbc); err) {

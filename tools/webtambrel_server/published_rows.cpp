@@ -5,8 +5,8 @@
 #include "collection/db/words.h"
 #include "collection/search_criteria.h"
 #include "collection/web_result_row.h"
-#include "tools/webtambrel_server/published_paths.h"
 #include "tools/webtambrel_server/prepared_rows.h"
+#include "tools/webtambrel_server/published_paths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -151,9 +151,8 @@ bool FindPublishedRows(DB_handle* db, PreparedRowReader* reader, const SearchCri
                     if (!real.empty())
                         verdict.url = MakeSoundUrl(urlBase, realRoot, real);
                     if (!verdict.url.empty() && !stems.empty()) {
-                        verdict.words = ShownWordCount(stems, fileRow,
-                                                       PathBelowRoot(realRoot, real),
-                                                       criteria.textFieldMask);
+                        verdict.words = ShownWordCount(
+                            stems, fileRow, PathBelowRoot(realRoot, real), criteria.textFieldMask);
                         if (verdict.words == 0)
                             verdict.url.clear();
                     }

@@ -143,8 +143,8 @@ void WebTambrelServer::Serve() {
             const short events = c.state == Connection::State::Reading   ? POLLIN
                                  : c.state == Connection::State::Writing ? POLLOUT
                                                                          : 0;
-            fds.push_back({c.state == Connection::State::Searching ? -1 : c.socket.Handle(),
-                           events, 0});
+            fds.push_back(
+                {c.state == Connection::State::Searching ? -1 : c.socket.Handle(), events, 0});
             if (c.state != Connection::State::Searching)
                 wakeAt = std::min(wakeAt, c.deadline);
         }
@@ -252,8 +252,8 @@ void WebTambrelServer::AcceptAll(std::vector<Connection>* connections,
         c.peer = {ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
         int& held = perAddress[c.peer.ipv4];
         if (held >= config_.connectionsPerAddress) {
-            Log(c.peer, "turned away: " + std::to_string(held) +
-                            " connections from this address are open");
+            Log(c.peer,
+                "turned away: " + std::to_string(held) + " connections from this address are open");
             c.socket.ShutdownAndClose();
             continue;
         }
@@ -274,9 +274,9 @@ bool WebTambrelServer::ReadRequest(Connection& c) {
             return true;
         if (n <= 0) {
             const int error = n == 0 ? kWebConnectionClosed : SocketErrorFromErrno(errno);
-            Log(c.peer, c.received < 4 ? "no request (socket error " + std::to_string(error) + ")"
-                                       : "incomplete request (error " + std::to_string(error) +
-                                             ")");
+            Log(c.peer, c.received < 4
+                            ? "no request (socket error " + std::to_string(error) + ")"
+                            : "incomplete request (error " + std::to_string(error) + ")");
             return false;
         }
         c.received += static_cast<std::size_t>(n);
@@ -293,8 +293,7 @@ bool WebTambrelServer::ReadRequest(Connection& c) {
         }
         Job job;
         job.connection = c.id;
-        if (int bad = ParseSearchRequest(c.frame.data(), c.frame.size(), &job.criteria);
-            bad != 0) {
+        if (int bad = ParseSearchRequest(c.frame.data(), c.frame.size(), &job.criteria); bad != 0) {
             Log(c.peer, "malformed request (error " + std::to_string(bad) + ")");
             return false;
         }

@@ -1,8 +1,8 @@
 // Clients that connect and send nothing, from one address or from many, and a server that runs
 // out of descriptors: none of them keeps the server from answering anyone else.
 
-#include "tests/collection/remote/webtambrel_server_fixture.h"
 #include "tests/collection/remote/server_process.h"
+#include "tests/collection/remote/webtambrel_server_fixture.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -52,7 +52,8 @@ std::vector<TcpSocket> IdleConnections(const NetAddress& server, int first, int 
     std::vector<TcpSocket> idle;
     for (int a = 0; a < addresses; ++a) {
         for (int k = 0; k < each; ++k) {
-            TcpSocket socket = ConnectFrom(kLoopback | static_cast<std::uint32_t>(first + a), server);
+            TcpSocket socket =
+                ConnectFrom(kLoopback | static_cast<std::uint32_t>(first + a), server);
             if (!socket.IsOpen())
                 return idle;
             if (k % 2 == 1) {

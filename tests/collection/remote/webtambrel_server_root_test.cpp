@@ -120,8 +120,8 @@ TEST_F(WebTambrelServerTest, WordsOfTheFoldersAboveTheRootFindNothing) {
     } cases[] = {
         {"tmp", false, {}},
         {"alice sounds", false, {}},
-        {"home", false, {base + "alarm.wav"}},        // in a text the reply shows
-        {"purr", false, {base + "cats/purr.wav"}},    // a word of the path below the root
+        {"home", false, {base + "alarm.wav"}},         // in a text the reply shows
+        {"purr", false, {base + "cats/purr.wav"}},     // a word of the path below the root
         {"dogs tmp", false, {base + "dogs/bark.wav"}}, // the file's own subcategory, and path
         {"tmp", true, {}},
         {"dogs", true, {base + "dogs/bark.wav"}},
