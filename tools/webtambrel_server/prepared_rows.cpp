@@ -100,7 +100,9 @@ DB_error PreparedRowReader::Run(SQLHSTMT statement, std::int32_t* values, int co
     return err ? err : closed;
 }
 
-DB_error PreparedRowReader::Read(const std::vector<DB_file_sound_key>& keys, Rows* rows) {
+DB_error PreparedRowReader::Read(const std::vector<DB_file_sound_key>& keys,
+                                 const std::function<bool(const DB_file&)>& wantsSounds,
+                                 Rows* rows) {
     rows->files.clear();
     rows->sounds.clear();
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
@@ -128,6 +130,16 @@ DB_error PreparedRowReader::Read(const std::vector<DB_file_sound_key>& keys, Row
         for (std::size_t i = 0; i < step; ++i)
             fileIds_[i] = start + i < ids.size() ? ids[start + i] : kNoKey;
         err = Run(files_, fileIds_, kKeysPerStatement, true, rows);
+    }
+    // Only the sound rows of the files the caller keeps.
+    if (!err) {
+        pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                                   [&](const std::pair<std::int32_t, std::int32_t>& pair) {
+                                       const auto file = rows->files.find(pair.first);
+                                       return file == rows->files.end() ||
+                                              !wantsSounds(*file->second);
+                                   }),
+                    pairs.end());
     }
     for (std::size_t start = 0; start < pairs.size() && !err; start += step) {
         for (std::size_t i = 0; i < step; ++i) {

@@ -7,6 +7,7 @@
 #include <sql.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -26,14 +27,15 @@ public:
     PreparedRowReader(const PreparedRowReader&) = delete;
     PreparedRowReader& operator=(const PreparedRowReader&) = delete;
 
-    // The file row of each key's file and its sound row at the key's rate, all read in one
-    // transaction; a row that does not exist is missing from the map. Ids and rates of 0 or
-    // below find nothing.
+    // The file row of each key's file and, where wantsSounds says so of the file row, its
+    // sound row at the key's rate, all read in one transaction; a row that does not exist is
+    // missing from the map. Ids and rates of 0 or below find nothing.
     struct Rows {
         std::unordered_map<std::int32_t, std::unique_ptr<DB_file>> files;
         std::unordered_map<std::uint64_t, std::unique_ptr<DB_sound>> sounds;
     };
-    DB_error Read(const std::vector<DB_file_sound_key>& keys, Rows* rows);
+    DB_error Read(const std::vector<DB_file_sound_key>& keys,
+                  const std::function<bool(const DB_file&)>& wantsSounds, Rows* rows);
     static std::uint64_t SoundKey(std::int32_t fileId, std::int32_t sampleRate);
 
 private:

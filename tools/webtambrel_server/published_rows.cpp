@@ -131,8 +131,29 @@ bool FindPublishedRows(DB_handle* db, PreparedRowReader* reader, const SearchCri
                 slice.push_back(&hits[next]);
                 keys.push_back({hits[next].fileId, hits[next].sampleRate});
             }
+            // A file is judged once its row is read, before its sound rows are: those of a
+            // file left out are never read.
+            auto judge = [&](const DB_file& file) -> const Verdict& {
+                auto known = verdicts.find(file.fileId);
+                if (known != verdicts.end())
+                    return known->second;
+                Verdict verdict;
+                // Compared as real paths: a linked folder must not lead outside the root.
+                const std::string real = ResolvedPath(file.fileName);
+                if (!real.empty())
+                    verdict.url = MakeSoundUrl(urlBase, realRoot, real);
+                if (!verdict.url.empty() && !stems.empty()) {
+                    verdict.words = ShownWordCount(stems, file, PathBelowRoot(realRoot, real),
+                                                   criteria.textFieldMask);
+                    if (verdict.words == 0)
+                        verdict.url.clear();
+                }
+                return verdicts.emplace(file.fileId, std::move(verdict)).first->second;
+            };
             PreparedRowReader::Rows read;
-            if (DB_error err = reader->Read(keys, &read); err) {
+            if (DB_error err = reader->Read(
+                    keys, [&](const DB_file& file) { return !judge(file).url.empty(); }, &read);
+                err) {
                 *errorText = *err;
                 return false;
             }
@@ -143,27 +164,13 @@ bool FindPublishedRows(DB_handle* db, PreparedRowReader* reader, const SearchCri
                 const DB_file& fileRow = *file->second;
                 const auto sound = read.sounds.find(
                     PreparedRowReader::SoundKey(slice[k]->fileId, slice[k]->sampleRate));
-                auto known = verdicts.find(slice[k]->fileId);
-                if (known == verdicts.end()) {
-                    Verdict verdict;
-                    // Compared as real paths: a linked folder must not lead outside the root.
-                    const std::string real = ResolvedPath(fileRow.fileName);
-                    if (!real.empty())
-                        verdict.url = MakeSoundUrl(urlBase, realRoot, real);
-                    if (!verdict.url.empty() && !stems.empty()) {
-                        verdict.words = ShownWordCount(
-                            stems, fileRow, PathBelowRoot(realRoot, real), criteria.textFieldMask);
-                        if (verdict.words == 0)
-                            verdict.url.clear();
-                    }
-                    known = verdicts.emplace(slice[k]->fileId, std::move(verdict)).first;
-                }
-                if (known->second.url.empty())
+                const Verdict& verdict = judge(fileRow);
+                if (verdict.url.empty())
                     continue;
                 rows->push_back(MakeRow(*slice[k], fileRow,
                                         sound == read.sounds.end() ? nullptr : sound->second.get(),
-                                        known->second.url));
-                rowWords.push_back(known->second.words);
+                                        verdict.url));
+                rowWords.push_back(verdict.words);
             }
         }
         if (rows->size() >= wanted || hits.size() < asked)
