@@ -65,6 +65,8 @@ public:
     TcpSocket& operator=(const TcpSocket&) = delete;
 
     bool IsOpen() const { return fd_ >= 0; }
+    // The descriptor, for a caller that waits on many sockets at once; -1 when closed.
+    int Handle() const { return fd_; }
 
     // Opens a socket and connects within timeoutMs; on failure the socket is closed.
     int Connect(const NetAddress& address, int timeoutMs, const NetStopSignal* stop);
@@ -95,6 +97,8 @@ public:
     // Binds and listens; port 0 takes a free port, which Port() then gives.
     int Listen(const NetAddress& address, int backlog = 16);
     int Port() const { return port_; }
+    // The descriptor, for a caller that waits on it beside other sockets; -1 when closed.
+    int Handle() const { return fd_; }
     // Waits at most timeoutMs for a connection (a negative time waits until stopped).
     // *peer receives the client's address. kSocketTimedOut when none came.
     int Accept(TcpSocket* socket, NetAddress* peer, int timeoutMs, const NetStopSignal* stop);

@@ -34,8 +34,8 @@ int Usage(const char* program) {
                  "  --timeout   seconds a client has to send its request, and to take the\n"
                  "              reply (default 10)\n"
                  "  --max       most hits in one reply (default 200)\n"
-                 "  --workers   connections answered at once, each with its own catalog\n"
-                 "              connection (default 4)\n",
+                 "  --workers   requests searched at once, each worker with its own\n"
+                 "              catalog connection (default 4)\n",
                  program);
     return 2;
 }

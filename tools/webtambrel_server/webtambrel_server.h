@@ -1,23 +1,32 @@
 #pragma once
 // A server of the remote search protocol over a catalog reached through ODBC: each request is
 // answered with the catalog's own query builder, each hit carries a URL made from a base
-// (http:// or ftp://) and the file's path below a root folder. A few connections are served
-// at once, each by a worker with a catalog connection of its own; every exchange has bounded
-// sizes and a deadline for the whole request; one log line per request.
+// (http:// or ftp://) and the file's path below a root folder.
+//
+// One thread waits on every connection at once and reads the requests as they come; a
+// connection costs a worker only once its whole request has arrived, and the reply goes back
+// through the waiting thread too, so neither a silent client nor one that never reads holds
+// a worker. Each worker has a catalog connection of its own. Every exchange has bounded sizes
+// and a deadline; one address holds only a few connections at once; one log line per
+// request.
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "collection/search_criteria.h"
 #include "platform/tcp_socket.h"
+#include "tools/webtambrel_server/log_text.h"
+#include "tools/webtambrel_server/published_paths.h"
 
-class SearchCriteria;
 struct DB_handle;
-struct WebResultRow;
+class PreparedRowReader;
 
 struct WebServerConfig {
     std::string dataSource;
@@ -30,20 +39,11 @@ struct WebServerConfig {
     int receiveTimeoutMs = 10000;
     // The most hits one reply holds, whatever the client asks for.
     int maxResults = 200;
-    // Connections answered at once; each worker holds its own catalog connection.
+    // Requests searched at once; each worker holds its own catalog connection.
     int workers = 4;
+    // Connections one client address may hold open at once; more are turned away.
+    int connectionsPerAddress = 64;
 };
-
-// The URL of a catalogued file, or empty when the file is not below root. Every byte of the
-// relative path but letters, digits, "-._~" and "/" is percent-encoded.
-// The text with every control character (C0, DEL, C1 raw or UTF-8) replaced by '?'.
-std::string LogSafeText(const std::string& text);
-
-std::string MakeSoundUrl(const std::string& urlBase, const std::string& root,
-                         const std::string& path);
-// The path with every symbolic link of its existing part resolved (the part that does not
-// exist is kept as written, normalised); empty when a link dangles or loops.
-std::string ResolvedPath(const std::string& path);
 
 class WebTambrelServer {
 public:
@@ -59,24 +59,37 @@ public:
     int Port() const { return listener_.Port(); }
     // Answers connections until Stop is called; returns once every worker has ended.
     void Serve();
-    // From any thread: Serve returns promptly, an exchange under way is cut short.
+    // From any thread: Serve returns promptly, exchanges under way are cut short.
     void Stop() { stop_.Raise(); }
 
 private:
     using Clock = std::chrono::steady_clock;
-    struct Pending {
-        TcpSocket socket;
-        NetAddress peer;
-        Clock::time_point deadline;
+    struct Connection;
+    // A whole request, handed to a worker.
+    struct Job {
+        std::uint64_t connection = 0;
+        SearchCriteria criteria;
     };
+    // A worker's answer: the reply to send, or none (the connection is closed); the log
+    // line's text so far.
+    struct Answer {
+        std::uint64_t connection = 0;
+        std::vector<unsigned char> reply;
+        std::string logText;
+    };
+
     void Work(DB_handle* db);
-    void Answer(TcpSocket& socket, const NetAddress& peer, Clock::time_point deadline,
-                DB_handle* db);
-    // The hits of one search as reply rows, files outside the root left out before the
-    // limit counts; false with the catalog's error text.
-    bool Search(DB_handle* db, const SearchCriteria& criteria, std::vector<WebResultRow>* rows,
-                std::string* errorText);
-    void Log(const NetAddress& peer, const std::string& text);
+    Answer Search(DB_handle* db, PreparedRowReader* reader, const Job& job);
+    // One line; the client's address first where there is one.
+    void Log(const std::optional<NetAddress>& peer, const std::string& text);
+    // The waiting thread's steps.
+    void AcceptAll(std::vector<Connection>* connections, Clock::time_point* pausedUntil);
+    // Reads or writes what the connection is ready for, and ends it at its deadline.
+    void Step(Connection& connection, short revents, Clock::time_point now);
+    // False when the connection is done with (closed and logged).
+    bool ReadRequest(Connection& connection);
+    bool WriteReply(Connection& connection);
+    void TakeAnswers(std::vector<Connection>* connections);
 
     WebServerConfig config_;
     std::ostream* log_ = nullptr;
@@ -84,8 +97,21 @@ private:
     std::vector<DB_handle*> dbs_; // one per worker
     TcpListener listener_;
     NetStopSignal stop_;
-    std::mutex queueMutex_;
-    std::condition_variable queueChanged_;
-    std::deque<Pending> queue_;
+    // Workers write a byte here when an answer is ready: it wakes the waiting thread.
+    int wakeRead_ = -1, wakeWrite_ = -1;
+    bool atFileLimit_ = false; // said in the log once, until no client waits to be taken
+    // Saying that the server is out of descriptors must not itself fail for want of one (a
+    // sanitized build checks a type through a pipe): two are held in reserve and given up
+    // while the line is written.
+    int reserve_[2] = {-1, -1};
+    void TakeReserve();
+    void ReleaseReserve();
+    std::uint64_t nextConnection_ = 1;
+
+    std::mutex jobsMutex_;
+    std::condition_variable jobsChanged_;
+    std::deque<Job> jobs_;
     bool closing_ = false;
+    std::mutex answersMutex_;
+    std::deque<Answer> answers_;
 };

@@ -1,200 +1,18 @@
-#include "tools/webtambrel_server/webtambrel_server.h"
+#include "tests/collection/remote/webtambrel_server_fixture.h"
+#include "tests/collection/remote/server_process.h"
 
-#include "collection/db/catalog.h"
-#include "collection/db/connection.h"
-#include "collection/db/schema.h"
-#include "collection/db/statement.h"
-#include "collection/remote/remote_query.h"
-#include "collection/remote/task_notice.h"
-#include "collection/search_criteria.h"
-#include "tests/collection/db/catalog_test_env.h"
+#include "collection/db/query_builder.h"
 
-#include "scripted_server.h"
-
-#include <gtest/gtest.h>
-
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <QString>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
-extern char** environ;
-
-#define ASSERT_DB_OK(call)                                                                         \
-    do {                                                                                           \
-        DB_error err_ = (call);                                                                    \
-        ASSERT_FALSE(err_) << *err_;                                                               \
-    } while (0)
-
-namespace {
-
-const char kRoot[] = "/srv/sounds";
-const char kBase[] = "http://127.0.0.1:8080/pub/";
-
-// Signatures far apart in every band, so that each file is most like itself.
-SoundSignature Signature(int seed) {
-    SoundSignature s{};
-    for (int i = 0; i < 12; ++i)
-        s.bytes[i] = static_cast<std::uint8_t>((seed * 70 + i * 9) % 200 + 20);
-    s.bytes[12] = 30;
-    s.bytes[15] = kSignatureMark;
-    return s;
-}
-
-std::unique_ptr<DB_file_sounds> File(const std::string& path, const std::string& description,
-                                     const std::string& subcategory, int seed) {
-    auto fs = std::make_unique<DB_file_sounds>();
-    fs->file = std::make_unique<DB_file>();
-    DB_file& f = *fs->file;
-    f.fileName = path;
-    f.sampleRate = 44100;
-    f.duration = 1000 + seed;
-    f.bpm = 120;
-    f.key = 3;
-    std::memcpy(f.signature.data(), Signature(seed).bytes, 16);
-    f.ints = {1, 5000 + seed, 2, 17, 1, 2, 0, 0, 0, 0};
-    f.texts = {description, "Animals", subcategory, "Nature", "field",
-               "(c) us",    "notes",   "link",      path,     ""};
-    f.indexDate = "2026-01-02 03:04:05";
-    for (int rate : {44100, 22050}) {
-        auto s = std::make_unique<DB_sound>();
-        s->sampleRate = rate;
-        s->duration = f.duration * 44100 / rate;
-        s->bpm = 120 * rate / 44100;
-        s->key = 3;
-        s->signature = f.signature;
-        for (int i = 0; i < 20; ++i)
-            s->data.push_back(static_cast<std::uint8_t>(seed + i + rate % 7));
-        fs->sounds.push_back(std::move(s));
-    }
-    return fs;
-}
-
-class WebTambrelServerTest : public testing::Test {
-protected:
-    void SetUp() override {
-        dsn_ = CatalogTestEnv::Get().sqliteDsn;
-        ASSERT_DB_OK(DB_connect(dsn_.c_str(), "", "", &db_));
-        for (const char* table : {"TERM", "SOUND", "AUDIO_FILE", "CATREGISTER", "GENREGISTER"}) {
-            const std::string sql = std::string("DROP TABLE IF EXISTS ") + table;
-            ASSERT_DB_OK(DB_finish(db_, DB_run(db_, sql.c_str(), nullptr)));
-        }
-        std::vector<std::string> created;
-        ASSERT_DB_OK(DB_create_catalog_tables(db_, DB_engine::SQLite, &created));
-        ASSERT_DB_OK(DB_build_shadow_tables(db_, 0));
-        const struct {
-            const char* path;
-            const char* description;
-            const char* subcategory;
-        } files[] = {
-            {"/srv/sounds/dogs/bark one.wav", "Barking", "Dogs"},
-            {"/srv/sounds/dogs/howl.wav", "Howling at night", "Dogs"},
-            {"/srv/sounds/cats/purr.wav", "Purring", "Cats"},
-            {"/home/someone/dog.wav", "Outside the shared folder", "Dogs"},
-        };
-        int seed = 0;
-        for (const auto& f : files) {
-            auto fs = File(f.path, f.description, f.subcategory, seed++);
-            ASSERT_DB_OK(DB_index(db_, fs.get(), 0));
-        }
-
-        StartServer(Config());
-    }
-
-    WebServerConfig Config() const {
-        WebServerConfig config;
-        config.dataSource = dsn_;
-        config.listen = {0x7F000001, 0};
-        config.urlBase = kBase;
-        config.root = kRoot;
-        config.receiveTimeoutMs = 500;
-        return config;
-    }
-
-    // Replaces the running server with one of this configuration.
-    void StartServer(const WebServerConfig& config) {
-        StopServer();
-        log_.str("");
-        server_ = std::make_unique<WebTambrelServer>();
-        std::string error;
-        ASSERT_TRUE(server_->Open(config, &log_, &error)) << error;
-        thread_ = std::thread([this] { server_->Serve(); });
-    }
-
-    void Index(const std::string& path, const std::string& description, int seed) {
-        auto fs = File(path, description, "Dogs", seed);
-        ASSERT_DB_OK(DB_index(db_, fs.get(), 0));
-    }
-
-    void TearDown() override {
-        StopServer();
-        if (db_ != nullptr)
-            DB_disconnect(db_);
-    }
-
-    // Also makes the log safe to read.
-    void StopServer() {
-        if (server_)
-            server_->Stop();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-    TaskNotice Query(const SearchCriteria& criteria) {
-        TaskNotice notice;
-        notice.criteria = &criteria;
-        notice.server = {0x7F000001, server_->Port()};
-        notice.timeouts = {2000, 10000};
-        RunRemoteQuery(&notice);
-        return notice;
-    }
-
-    // Every row field equals what the catalog holds for that hit.
-    void ExpectRowsMatchCatalog(const TaskNotice& notice) {
-        for (const WebResultRow& row : notice.rows) {
-            SCOPED_TRACE(row.url);
-            std::unique_ptr<DB_file> file;
-            std::unique_ptr<DB_sound> sound;
-            ASSERT_DB_OK(DB_get_file(db_, row.sound.fileId, &file));
-            ASSERT_TRUE(file);
-            ASSERT_DB_OK(DB_get_sound(db_, row.sound.fileId, row.sound.sampleRate, &sound));
-            ASSERT_TRUE(sound);
-            EXPECT_EQ(row.url, MakeSoundUrl(kBase, kRoot, file->fileName));
-            EXPECT_EQ(row.fileSampleRate, file->sampleRate);
-            for (int i = 0; i < 10; ++i) {
-                EXPECT_EQ(row.ints[i], file->ints[i]);
-                EXPECT_EQ(row.texts[i], i == 8 ? row.url : file->texts[i]);
-            }
-            EXPECT_EQ(row.sound.duration, sound->duration);
-            EXPECT_EQ(row.sound.bpm, sound->bpm);
-            EXPECT_EQ(row.sound.key, sound->key);
-            EXPECT_EQ(0, std::memcmp(row.sound.signature.bytes, sound->signature.data(), 16));
-            EXPECT_EQ(row.sound.data, sound->data);
-        }
-    }
-
-    std::string dsn_;
-    DB_handle* db_ = nullptr;
-    std::ostringstream log_;
-    std::unique_ptr<WebTambrelServer> server_;
-    std::thread thread_;
-};
-
-int LineCount(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
-} // namespace
+using namespace webtambrel_test;
 
 TEST_F(WebTambrelServerTest, KeywordSearchAnswersWithTheCatalogsRows) {
     SearchCriteria criteria;
@@ -410,102 +228,6 @@ TEST_F(WebTambrelServerTest, ATricklingClientNeitherBlocksOthersNorOutlivesItsDe
     EXPECT_NE(log_.str().find("incomplete request"), std::string::npos);
 }
 
-namespace {
-
-// The server program, started with its output on pipes.
-class ServerProcess {
-public:
-    explicit ServerProcess(const std::vector<std::string>& arguments) {
-        int out[2], err[2];
-        if (pipe(out) != 0 || pipe(err) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, err[0]);
-        const std::string program = TAMBREL_BINARY_DIR "/tools/webtambrel_server/webtambrel-server";
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        // Under the sanitizers, full stacks let the leak suppressions recognise the ODBC
-        // driver's allocations after the driver manager has unloaded it at exit.
-        std::vector<std::string> environment;
-        bool hasAsanOptions = false;
-        for (char** e = environ; *e != nullptr; ++e) {
-            std::string entry = *e;
-            if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
-                entry += ":fast_unwind_on_malloc=0";
-                hasAsanOptions = true;
-            }
-            environment.push_back(entry);
-        }
-        if (!hasAsanOptions)
-            environment.push_back("ASAN_OPTIONS=fast_unwind_on_malloc=0");
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        close(err[1]);
-        out_ = out[0];
-        err_ = err[0];
-    }
-    ~ServerProcess() {
-        if (pid_ > 0 && status_ < 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(out_);
-        close(err_);
-    }
-    bool Started() const { return pid_ > 0; }
-    // One line of standard output, waiting at most 20 s; empty at the end.
-    std::string ReadLine() {
-        std::string line;
-        for (char c; Readable(out_) && read(out_, &c, 1) == 1 && c != '\n';)
-            line += c;
-        return line;
-    }
-    std::string ReadAll(int fd) {
-        std::string text;
-        char buffer[512];
-        for (ssize_t n; Readable(fd) && (n = read(fd, buffer, sizeof buffer)) > 0;)
-            text.append(buffer, n);
-        return text;
-    }
-    std::string Output() { return ReadAll(out_); }
-    std::string Errors() { return ReadAll(err_); }
-    // The exit code, or -1 when it did not end within 20 s (or ended by a signal).
-    int Wait() {
-        for (int i = 0; i < 2000 && status_ < 0; ++i) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_)
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return status_;
-    }
-    void Signal(int signal) { kill(pid_, signal); }
-
-private:
-    static bool Readable(int fd) {
-        pollfd p{fd, POLLIN, 0};
-        return poll(&p, 1, 20000) == 1;
-    }
-    pid_t pid_ = -1;
-    int out_ = -1, err_ = -1;
-    int status_ = -1;
-};
-
-} // namespace
-
 TEST_F(WebTambrelServerTest, TheProgramChecksItsOptionsServesAndEndsOnSigterm) {
     struct Case {
         const char* name;
@@ -593,19 +315,61 @@ TEST(MakeSoundUrl, PathsBelowTheRootOnly) {
     }
 }
 
-TEST(WebTambrelServerLog, ControlCharactersOfTheClientNeverReachTheLog) {
+// The log holds valid UTF-8 only: a client's control characters and broken sequences come out
+// as escapes that cannot be told from nothing else.
+TEST(WebTambrelServerLog, OnlyValidUtf8WithoutControlsReachesTheLog) {
     const struct {
         std::string in, out;
     } cases[] = {
         {"rain", "rain"},
-        {"a\x1b[2Jb", "a?[2Jb"},                    // C0: escape
-        {"a\x7f" "b", "a?b"},                         // DEL
-        {"a\x9b" "31mb", "a?31mb"},                   // raw C1: control sequence introducer
-        {"a\xc2\x9b" "31mb", "a?31mb"},               // the same in UTF-8
-        {"a\xc2\x85" "b", "a?b"},                     // UTF-8 next line
-        {"Stra\xc3\x9f" "e \xe2\x82\xac", "Stra\xc3\x9f" "e \xe2\x82\xac"}, // letters stay
-        {"caf\xe9", "caf\xe9"},                       // Latin-1 text stays as it came
+        {"Stra\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x94\x94", "Stra\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x94\x94"},
+        {"a\x1b[2Jb", "a\\x1B[2Jb"},                 // C0: escape
+        {"a\x7f" "b", "a\\x7Fb"},                     // DEL
+        {"a\x9b" "31mb", "a\\x9B31mb"},               // raw C1: control sequence introducer
+        {"a\xc2\x9b" "31mb", "a\\xC2\\x9B31mb"},      // the same in UTF-8
+        {"x\xe2\x9b", "x\\xE2\\x9B"},                 // a sequence cut short around a C1 byte
+        {"\xe2\x9b" "a", "\\xE2\\x9Ba"},
+        {"caf\xe9", "caf\\xE9"},                      // Latin-1
+        {"\xc0\xaf \xe0\x80\xaf", "\\xC0\\xAF \\xE0\\x80\\xAF"}, // overlong forms
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},          // a surrogate
+        {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"}, // above U+10FFFF
+        {"a\\x41", "a\\\\x41"},                       // a backslash cannot forge an escape
     };
     for (const auto& c : cases)
         EXPECT_EQ(LogSafeText(c.in), c.out) << c.in;
+}
+
+TEST_F(WebTambrelServerTest, AClientsBrokenKeywordsAreLoggedAsValidUtf8) {
+    SearchCriteria criteria;
+    criteria.keywords = "dog \xe2\x9b\x1b[2J caf\xe9";
+    TaskNotice notice = Query(criteria);
+    EXPECT_EQ(notice.code, 2201) << notice.errorCode;
+    StopServer();
+    const std::string log = log_.str();
+    EXPECT_EQ(QString::fromUtf8(log).toUtf8().toStdString(), log) << "not valid UTF-8";
+    EXPECT_NE(log.find("keywords \"dog \\xE2\\x9B\\x1B[2J caf\\xE9\""), std::string::npos) << log;
+}
+
+// A reply of many hits is read a slice at a time: every row is the catalog's, in the
+// catalog's order, whichever slice it came from.
+TEST_F(WebTambrelServerTest, ALongReplyHoldsTheCatalogsRowsInTheCatalogsOrder) {
+    for (int i = 0; i < 120; ++i)
+        Index("/srv/sounds/many/" + std::to_string(i) + ".wav", "Thunder", 100 + i);
+    SearchCriteria criteria;
+    criteria.SetKeywords("thunder");
+    criteria.maxResults = 200;
+    TaskNotice notice = Query(criteria);
+    ASSERT_EQ(notice.code, 2201) << notice.errorCode;
+    ASSERT_EQ(notice.rowCount, 200); // 100 files at both rates
+    ExpectRowsMatchCatalog(notice);
+
+    std::unique_ptr<DB_query_result> catalog;
+    ASSERT_DB_OK(DB_process_query(db_, &criteria, &catalog));
+    ASSERT_TRUE(catalog);
+    ASSERT_EQ(catalog->hits.size(), 200u);
+    for (std::size_t i = 0; i < catalog->hits.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(notice.rows[i].sound.fileId, catalog->hits[i].fileId);
+        EXPECT_EQ(notice.rows[i].sound.sampleRate, catalog->hits[i].sampleRate);
+    }
 }
