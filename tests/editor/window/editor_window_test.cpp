@@ -908,6 +908,41 @@ TEST_P(EditorByInput, AnEditIsSavedByTheToolbarButtonAndByCtrlS) {
     }
 }
 
+// The writers take one or two channels; the editor holds a file of more folded to two. Its
+// Save is a Save As, as for a format without a writer, offering the channels it holds.
+TEST_P(EditorByInput, CtrlSOnAFileOfSixChannelsSavesThroughSaveAsInStereo) {
+    const std::string path = Sox("six.wav", "-r 8000 -c 6 -b 16");
+    const auto bytes = Bytes(path);
+    Open(path);
+    ShowActive();
+    DragSelect(0.2, 0.6);
+    QTest::keyClick(Window(), Qt::Key_Delete);
+    ASSERT_TRUE(box->modified);
+
+    // Cancelled in the dialog: nothing is written, and the edit stays the user's.
+    QTest::keyClick(Window(), Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seams.dialogs.size(), 1u);
+    EXPECT_TRUE(seams.boxes.empty()) << seams.boxes.front().text;
+    EXPECT_TRUE(box->modified);
+    EXPECT_EQ(Bytes(path), bytes);
+
+    const std::string target = folder.Path("folded.wav");
+    seams.paths.push_back({target, 3});
+    QTest::keyClick(Window(), Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seams.dialogs.size(), 2u);
+    EXPECT_TRUE(seams.boxes.empty()) << seams.boxes.front().text;
+    EXPECT_FALSE(box->modified);
+    EXPECT_EQ(Bytes(path), bytes);
+    EXPECT_EQ(SoxReadMessages(target), "");
+    EXPECT_EQ(CommandOutput("sox --i -c " + target), "2\n");
+    EXPECT_EQ(CommandOutput("sox --i -r " + target), "8000\n");
+    const double seconds = std::stod(CommandOutput("sox --i -D " + target));
+    EXPECT_NEAR(seconds, 0.6, 0.02);
+    EXPECT_TRUE(theCatalogDb->IsInCatalog(target));
+}
+
 TEST_P(EditorByInput, ATypedTempoIsKeptByEnterByLeavingTheFieldAndOnClose) {
     enum Finish { kEnter, kFocusOut, kNothing };
     const struct {
