@@ -262,6 +262,25 @@ TEST(AiffReadTest, DecodesWhatSoxWrites) {
     }
 }
 
+// 32 bits is what sox writes by default from a float source: the file is refused for its
+// sample size, in both forms, not for a compression it does not have.
+TEST(AiffReadTest, ThirtyTwoBitFilesOfSoxAreRefusedForTheirSampleSize) {
+    TempFolder folder;
+    for (const char* name : {"8000-1-32.aiff", "8000-1-32.aifc"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.Path(name);
+        ASSERT_TRUE(RunSox("-n -r 8000 -c 1 -b 32 " + path + " synth 0.1 sine 440"));
+        const Bytes file = ReadFileBytes(path);
+        try {
+            ReaderOver<AiffRead> open(file, static_cast<std::int64_t>(file.size()));
+            ADD_FAILURE() << "opened";
+        } catch (const SoundError& e) {
+            EXPECT_EQ(std::string(e.what()), "32-bit samples in an AIFF file are not supported");
+            EXPECT_TRUE(e.unsupported);
+        }
+    }
+}
+
 struct AiffWriterCase {
     int code;
     int bits;
