@@ -402,6 +402,30 @@ TEST_P(EditorWindow, AFileWithoutAWriterIsSavedThroughSaveAs) {
     EXPECT_EQ(Bytes(voc), bytes);
 }
 
+// A file the program does not play is refused with what is not supported, not with words
+// that read like a damaged file.
+TEST_P(EditorWindow, AFileThatCannotBeOpenedIsRefusedForWhatIsNotSupported) {
+    const struct {
+        const char* name;
+        const char* format;
+        const char* reason;
+    } cases[] = {
+        {"44100-1-32.aiff", "-r 44100 -c 1 -b 32",
+         "32-bit samples in an AIFF file are not supported"},
+        {"192000-2-16.wav", "-r 192000 -c 2 -b 16",
+         "Sample rate of 192000 Hz is not supported: it must be between 8000 and 96000 Hz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Sox(c.name, c.format, "synth 0.2 sine 440");
+        seams.boxes.clear();
+        PropertyBoxObj refused;
+        EXPECT_FALSE(refused.OpenFile(path));
+        ASSERT_EQ(seams.boxes.size(), 1u);
+        EXPECT_EQ(seams.boxes[0].text, "Could not decode file " + path + ": \n" + c.reason);
+    }
+}
+
 TEST_P(EditorWindow, CloseAsksAboutUnsavedChanges) {
     struct Case {
         const char* name;
