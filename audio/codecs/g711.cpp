@@ -72,10 +72,12 @@ std::uint8_t LinearToMuLaw(int sample) {
 }
 
 std::uint8_t LinearToALaw(int sample) {
+    // The law works on 13 bits, rounded as for mu-law: a cut would move a tenth of all
+    // values a step away from what other programs write for the same sound.
     static constexpr int kSegmentEnd[8] = {31, 63, 127, 255, 511, 1023, 2047, 4095};
-    int v = sample >> 3;
+    int v = std::min(sample + 4, 32767) >> 3;
     int mask = 0xD5;
-    if (sample < 0) {
+    if (v < 0) {
         v = ~v;
         mask = 0x55;
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <string>
 
 #include "audio/audio_abstract.h"
 #include "audio/audio_file_tags.h"
@@ -58,7 +59,10 @@ void CAP_AudioDecoder::Attach(AudioAbstract* opened) {
     try {
         const int readerRate = reader->SamplingRate();
         if (readerRate < kMinRate || readerRate > kMaxRate) {
-            errorText = "Sample rate out of bounds";
+            // Not a damaged file: a rate the program does not play. Say which range it plays.
+            errorText = "Sample rate of " + std::to_string(readerRate) +
+                        " Hz is not supported: it must be between " + std::to_string(kMinRate) +
+                        " and " + std::to_string(kMaxRate) + " Hz";
             return;
         }
         const int readerChannels = reader->Channels();

@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "audio/byte_order.h"
 #include "audio/codecs/g711.h"
@@ -172,6 +173,12 @@ void AiffRead::SelectDecoder() {
         } else if (bits <= 24) {
             compressionKind = CompressionPcm24;
             decompressor = std::make_unique<DecompressPcm24MsbSigned>(this);
+        } else {
+            // A plain AIFF file has no compression type: name what is not supported.
+            SoundError error(std::to_string(bits) +
+                             "-bit samples in an AIFF file are not supported");
+            error.unsupported = true;
+            throw error;
         }
         break;
     case FourCc("ulaw"):
@@ -244,16 +251,29 @@ struct AiffEncoding {
     int code;
     int bits;
     std::uint32_t compressionType; // 0: plain AIFF
+    // The AIFF-C COMM chunk names its compression after the type, as a Pascal string.
+    std::string_view compressionName;
     std::unique_ptr<AbstractCompressor> (*make)(AudioAbstract*);
 };
 
 constexpr AiffEncoding kAiffEncodings[] = {
-    {CompressionMuLaw, 8, FourCc("ulaw"), MakeEncoder<CompressG711MuLaw>},
-    {CompressionALaw, 8, FourCc("alaw"), MakeEncoder<CompressG711ALaw>},
-    {CompressionPcm8, 8, 0, MakeEncoder<CompressPcm8Signed>},
-    {CompressionPcm16, 16, 0, MakeEncoder<CompressPcm16MsbSigned>},
-    {CompressionPcm24, 24, 0, MakeEncoder<CompressPcm24MsbSigned>},
+    {CompressionMuLaw, 8, FourCc("ulaw"), "CCITT G.711 u-law", MakeEncoder<CompressG711MuLaw>},
+    {CompressionALaw, 8, FourCc("alaw"), "CCITT G.711 A-law", MakeEncoder<CompressG711ALaw>},
+    {CompressionPcm8, 8, 0, {}, MakeEncoder<CompressPcm8Signed>},
+    {CompressionPcm16, 16, 0, {}, MakeEncoder<CompressPcm16MsbSigned>},
+    {CompressionPcm24, 24, 0, {}, MakeEncoder<CompressPcm24MsbSigned>},
 };
+
+// The compression name as a Pascal string: its length in one byte, the letters, and a zero
+// byte when that makes the total odd.
+std::string PascalString(std::string_view text) {
+    std::string out(1, static_cast<char>(text.size()));
+    out += text;
+    if ((out.size() & 1) != 0) {
+        out.push_back(0);
+    }
+    return out;
+}
 
 // A chunk of the list that goes into the file: an item with an AIFF text id, without its
 // trailing NUL bytes, or a foreign chunk read from an AIFF file.
@@ -291,13 +311,16 @@ AiffWrite::AiffWrite(std::ostream& stream, std::int64_t frames, int channels, in
                       EncodingOf(kAiffEncodings, compressionCode).bits) {
     const AiffEncoding& encoding = EncodingOf(kAiffEncodings, compressionCode);
     const bool aifc = encoding.compressionType != 0;
+    const std::string name = aifc ? PascalString(encoding.compressionName) : std::string();
+    const std::int64_t commBytes = 18 + (aifc ? 4 + static_cast<std::int64_t>(name.size()) : 0);
     const std::vector<TextChunk> texts = TextChunksOf(chunkList);
     std::int64_t textBytes = 0;
     for (const TextChunk& text : texts) {
         textBytes += 8 + static_cast<std::int64_t>(text.size + (text.size & 1));
     }
-    // FORM size without the data: the form type, the chunks and the SSND header.
-    const std::int64_t header = textBytes + (aifc ? 62 : 46);
+    // FORM size without the data: the form type, FVER, COMM, the text chunks and the SSND
+    // header.
+    const std::int64_t header = 4 + (aifc ? 12 : 0) + 8 + commBytes + textBytes + 16;
     const std::int64_t data = DataBytesFor(header + 1);
 
     WriteIntMsb(stream, kForm, 4);
@@ -310,7 +333,7 @@ AiffWrite::AiffWrite(std::ostream& stream, std::int64_t frames, int channels, in
         WriteIntMsb(stream, kAifcVersion, 4);
     }
     WriteIntMsb(stream, kComm, 4);
-    WriteIntMsb(stream, aifc ? 22 : 18, 4);
+    WriteIntMsb(stream, static_cast<std::uint32_t>(commBytes), 4);
     WriteIntMsb(stream, static_cast<std::uint32_t>(this->channels), 2);
     WriteIntMsb(stream, static_cast<std::uint32_t>(this->frames), 4);
     WriteIntMsb(stream, static_cast<std::uint32_t>(bits), 2);
@@ -319,6 +342,7 @@ AiffWrite::AiffWrite(std::ostream& stream, std::int64_t frames, int channels, in
     stream.write(reinterpret_cast<const char*>(extended), sizeof extended);
     if (aifc) {
         WriteIntMsb(stream, encoding.compressionType, 4);
+        stream.write(name.data(), static_cast<std::streamsize>(name.size()));
     }
     for (const TextChunk& text : texts) {
         WriteIntMsb(stream, text.id, 4);

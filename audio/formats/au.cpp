@@ -83,9 +83,15 @@ void AuRead::ReadHeader() {
     fileRate = static_cast<int>(rate);
 
     SkipBytes(stream, headerSize - kHeaderBytes);
-    dataBytes = dataSize;
-    if (byteLength > 0 || dataSize > kUnknownSize) {
-        dataBytes = std::max<std::int64_t>(0, byteLength - headerSize);
+    // The header's size holds, as far as the file goes: bytes after it (an annotation
+    // appended later, junk) are no sound. An unknown size means the rest of the file.
+    const std::int64_t toTheEnd = std::max<std::int64_t>(0, byteLength - headerSize);
+    if (dataSize > kUnknownSize) {
+        dataBytes = toTheEnd;
+    } else if (byteLength > 0) {
+        dataBytes = std::min<std::int64_t>(dataSize, toTheEnd);
+    } else {
+        dataBytes = dataSize;
     }
     remaining = dataBytes;
     const auto position = static_cast<std::int64_t>(stream.tellg());

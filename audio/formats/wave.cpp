@@ -445,7 +445,9 @@ WaveWrite::WaveWrite(std::ostream& stream, std::int64_t frames, int channels, in
     : AudioFileWriter(stream, frames, channels, rate, compressionCode,
                       EncodingOf(kWaveEncodings, compressionCode).bits) {
     const WaveEncoding& encoding = EncodingOf(kWaveEncodings, compressionCode);
-    const bool g711 = compressionCode == CompressionMuLaw || compressionCode == CompressionALaw;
+    // Data other than integer PCM (G.711, float) takes the extension size field and a fact
+    // chunk; readers that follow the format warn about or refuse files without them.
+    const bool extended = encoding.formatTag != 1;
     if (chunkList != nullptr) {
         chunks.CopyFrom(*chunkList);
     }
@@ -459,8 +461,8 @@ WaveWrite::WaveWrite(std::ostream& stream, std::int64_t frames, int channels, in
             dispBytes += total;
         }
     }
-    const std::int64_t fmtTotal = g711 ? 26 : 24;
-    const std::int64_t factTotal = g711 ? 12 : 0;
+    const std::int64_t fmtTotal = extended ? 26 : 24;
+    const std::int64_t factTotal = extended ? 12 : 0;
     const std::int64_t listTotal = infoBytes > 0 ? infoBytes + 12 : 0;
     // RIFF size without the data: "WAVE", the chunks and the data chunk's header.
     const std::int64_t header = 12 + fmtTotal + factTotal + listTotal + dispBytes;
@@ -471,14 +473,14 @@ WaveWrite::WaveWrite(std::ostream& stream, std::int64_t frames, int channels, in
     WriteIntLsb(stream, static_cast<std::uint32_t>(header + Even(data)), 4);
     WriteId(stream, kWave);
     WriteId(stream, FourCc("fmt "));
-    WriteIntLsb(stream, g711 ? 18 : 16, 4);
+    WriteIntLsb(stream, extended ? 18 : 16, 4);
     WriteIntLsb(stream, static_cast<std::uint32_t>(encoding.formatTag), 2);
     WriteIntLsb(stream, static_cast<std::uint32_t>(this->channels), 2);
     WriteIntLsb(stream, static_cast<std::uint32_t>(rate), 4);
     WriteIntLsb(stream, static_cast<std::uint32_t>(std::int64_t{rate} * blockAlign), 4);
     WriteIntLsb(stream, static_cast<std::uint32_t>(blockAlign), 2);
     WriteIntLsb(stream, static_cast<std::uint32_t>(bits), 2);
-    if (g711) {
+    if (extended) {
         WriteIntLsb(stream, 0, 2);
         WriteId(stream, FourCc("fact"));
         WriteIntLsb(stream, 4, 4);

@@ -437,9 +437,14 @@ void AudioFileView::UpdateButtons(bool focusWaveform) {
         semitoneSlider_->setEnabled(idle);
         semitoneEdit_->setEnabled(idle);
         thresholdSlider_->setEnabled(idle);
+        // The pitch changed under the controls (an Undo or Redo of a shift): they, and the
+        // key and tempo shown for it, follow the sound.
         if (app.mixer != nullptr && app.mixer->Pitch() != lastShift_) {
             lastShift_ = app.mixer->Pitch();
-            semitoneSlider_->setValue(static_cast<int>(std::lround(lastShift_)));
+            const int whole = static_cast<int>(std::lround(lastShift_));
+            semitoneSlider_->setValue(whole);
+            semitoneEdit_->setText(QString::number(lastShift_));
+            ShowPitchOf(whole);
         }
         TooltipsForPause();
     } else {
@@ -641,6 +646,12 @@ void AudioFileView::ApplyPitch(double shift) {
     semitoneSlider_->setValue(whole);
     app.SetPitch(shift);
     lastShift_ = app.mixer->Pitch();
+    ShowPitchOf(whole);
+    UpdateButtons(false);
+}
+
+void AudioFileView::ShowPitchOf(int whole) {
+    const PropertyBoxApp& app = box_->app;
     filling_ = true;
     if (baseKey_ >= 1 && baseKey_ <= 12)
         key_->setCurrentIndex(ShiftKey(baseKey_, whole));
@@ -653,7 +664,6 @@ void AudioFileView::ApplyPitch(double shift) {
         box_->openMode = PropertyBoxObj::kAtPitch;
     else if (box_->openMode == PropertyBoxObj::kAtPitch && whole == 0)
         box_->openMode = PropertyBoxObj::kUnchanged;
-    UpdateButtons(false);
 }
 
 void AudioFileView::SetSemitones(int semitones) {

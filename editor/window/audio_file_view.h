@@ -128,6 +128,9 @@ private:
     void KeyOrTempoChosen();
     void SelectionEditLeft(QLineEdit* edit);
     void SemitoneEntered();
+    // The key and tempo of the sound as it plays at a shift of whole semitones, and the open
+    // mode that goes with the shift.
+    void ShowPitchOf(int whole);
     void ThresholdMoved(int value);
     void TooltipsForPause();
     // The edits: each marks the file modified and refreshes the buttons.

@@ -493,9 +493,10 @@ bool PropertyBoxObj::Save() {
     if (app.player != nullptr)
         app.Stop();
     // Only the three formats with writers are saved over; anything else (a VOC, an MPEG
-    // file) would be cut or lost: it goes through Save As.
+    // file) would be cut or lost: it goes through Save As. So does a file of more channels
+    // than the writers take: the editor holds it folded to two, and Save As offers those.
     if (openMode == kNewFile || remote || record.format < 1 || record.format > 3 ||
-        !app.IsWritableFormat())
+        record.channels < 1 || record.channels > 2 || !app.IsWritableFormat())
         return SaveAs();
     const double shift = app.mixer != nullptr ? app.mixer->Pitch() : 0.0;
     if (frame != nullptr && frame->View()->SliderShift() != 0) {

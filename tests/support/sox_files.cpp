@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -24,6 +25,25 @@ TempFolder::~TempFolder() {
 bool RunSox(const std::string& arguments) {
     const std::string command = "sox -V1 -D " + arguments + " 2>&1";
     return std::system(command.c_str()) == 0;
+}
+
+std::string CommandOutput(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        return "could not run: " + command;
+    }
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        output.append(buffer, got);
+    }
+    ::pclose(pipe);
+    return output;
+}
+
+std::string SoxReadMessages(const std::string& path) {
+    return CommandOutput("(sox --i " + path + " >/dev/null; sox " + path + " -n)");
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {

@@ -21,6 +21,13 @@ private:
 // Runs sox with the arguments (quiet, no dither); true when it succeeded.
 bool RunSox(const std::string& arguments);
 
+// What sox writes to stderr while it reads the file, at its usual verbosity: its header
+// information (sox --i) and a full decoding. Empty for a file sox reads without a warning.
+std::string SoxReadMessages(const std::string& path);
+
+// What a command writes to stdout and stderr, together.
+std::string CommandOutput(const std::string& command);
+
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 

@@ -82,8 +82,9 @@ TEST(G711Test, BothLawsDecodeEveryByteAsSoxDoes) {
     }
 }
 
-// A mu-law file we write must hold the bytes another program writes for the same sound.
-TEST(G711Test, MuLawEncodesEvery16BitValueAsSoxDoes) {
+// A file of either law we write must hold the bytes another program writes for the same
+// sound, without dither: both laws round the 16-bit value to the bits they keep.
+TEST(G711Test, BothLawsEncodeEvery16BitValueAsSoxDoes) {
     TempFolder folder;
     std::vector<std::int16_t> ramp;
     std::vector<float> floats;
@@ -92,17 +93,31 @@ TEST(G711Test, MuLawEncodesEvery16BitValueAsSoxDoes) {
         floats.push_back(static_cast<float>(s) / 32768.0f);
     }
     WriteFileBytes(folder.Path("ramp.raw"), Int16Bytes(ramp));
-    ASSERT_TRUE(RunSox("-t raw -r 8000 -c 1 -e signed-integer -b 16 " + folder.Path("ramp.raw") +
-                       " -t raw -e mu-law " + folder.Path("enc.raw")));
-    const auto expected = ReadFileBytes(folder.Path("enc.raw"));
-    ASSERT_EQ(expected.size(), ramp.size());
-    ByteSink sink;
-    CompressG711MuLaw encoder(&sink);
-    ASSERT_EQ(encoder.PutSamples(floats.data(), static_cast<int>(floats.size())),
-              static_cast<int>(floats.size()));
-    ASSERT_EQ(sink.bytes.size(), expected.size());
-    for (std::size_t i = 0; i < ramp.size(); ++i) {
-        ASSERT_EQ(sink.bytes[i], expected[i]) << "value " << ramp[i];
+    ByteSink muSink, aSink;
+    CompressG711MuLaw mu(&muSink);
+    CompressG711ALaw a(&aSink);
+    const struct {
+        const char* soxName;
+        AbstractCompressor* encoder;
+        const ByteSink* sink;
+    } laws[] = {{"mu-law", &mu, &muSink}, {"a-law", &a, &aSink}};
+    for (const auto& law : laws) {
+        SCOPED_TRACE(law.soxName);
+        ASSERT_TRUE(RunSox("-t raw -r 8000 -c 1 -e signed-integer -b 16 " +
+                           folder.Path("ramp.raw") + " -t raw -e " + law.soxName + " " +
+                           folder.Path("enc.raw")));
+        const auto expected = ReadFileBytes(folder.Path("enc.raw"));
+        ASSERT_EQ(expected.size(), ramp.size());
+        ASSERT_EQ(law.encoder->PutSamples(floats.data(), static_cast<int>(floats.size())),
+                  static_cast<int>(floats.size()));
+        ASSERT_EQ(law.sink->bytes.size(), expected.size());
+        int differing = 0;
+        for (std::size_t i = 0; i < ramp.size(); ++i) {
+            if (law.sink->bytes[i] != expected[i] && differing++ < 5)
+                ADD_FAILURE() << "value " << ramp[i] << ": " << int(law.sink->bytes[i])
+                              << " where sox writes " << int(expected[i]);
+        }
+        EXPECT_EQ(differing, 0);
     }
 }
 

@@ -77,7 +77,9 @@ TEST(AudioDecoderTest, RatesOutsideEightToNinetySixKilohertzAreRefused) {
             EXPECT_EQ(decoder.compressionKind, 17);
             EXPECT_EQ(decoder.fileFormat, 1);
         } else {
-            EXPECT_EQ(decoder.ErrorText(), "Sample rate out of bounds");
+            EXPECT_EQ(decoder.ErrorText(), "Sample rate of " + std::to_string(c.rate) +
+                                               " Hz is not supported: it must be between 8000 "
+                                               "and 96000 Hz");
             EXPECT_EQ(decoder.rate, 0);
             std::vector<float> buffer(200);
             EXPECT_EQ(decoder.ReadFrames(buffer.data(), 100, 0), 0);

@@ -177,10 +177,13 @@ TEST(AudioFileRoundTripTest, DecoderRateBoundsHoldForRealFiles) {
     const struct {
         int rate;
         const char* error;
-    } cases[] = {{4000, "Sample rate out of bounds"},
-                 {8000, ""},
-                 {96000, ""},
-                 {96001, "Sample rate out of bounds"}};
+    } cases[] = {
+        {4000, "Sample rate of 4000 Hz is not supported: it must be between 8000 and 96000 Hz"},
+        {8000, ""},
+        {96000, ""},
+        {96001, "Sample rate of 96001 Hz is not supported: it must be between 8000 and 96000 Hz"},
+        {192000,
+         "Sample rate of 192000 Hz is not supported: it must be between 8000 and 96000 Hz"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
         const auto samples = Tones(c.rate / 10, 1, c.rate);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -106,7 +108,10 @@ TEST(AiffReadTest, ChunkWalkAndCommCases) {
          FormAiff("AIFC", Cat({Fver(), Comm(AiffComm(1, 4, 16, 8000, "sowt")), data})),
          "Unsupported AIFF-C compression type sowt", 0, 0, ""},
         {"32-bit", FormAiff("AIFF", Cat({Comm(AiffComm(1, 2, 32, 8000)), data})),
-         "Unsupported AIFF-C compression type NONE", 0, 0, ""},
+         "32-bit samples in an AIFF file are not supported", 0, 0, ""},
+        {"32-bit AIFC of type NONE",
+         FormAiff("AIFC", Cat({Fver(), Comm(AiffComm(1, 2, 32, 8000, "NONE")), data})),
+         "32-bit samples in an AIFF file are not supported", 0, 0, ""},
         {"wrong version", FormAiff("AIFC", Cat({Fver(1), mono16, data})),
          "Unrecognized AIFC file format", 0, 0, ""},
         {"no COMM", FormAiff("AIFF", data), "COMM chunk not found", 0, 0, ""},
@@ -257,17 +262,39 @@ TEST(AiffReadTest, DecodesWhatSoxWrites) {
     }
 }
 
+// 32 bits is what sox writes by default from a float source: the file is refused for its
+// sample size, in both forms, not for a compression it does not have.
+TEST(AiffReadTest, ThirtyTwoBitFilesOfSoxAreRefusedForTheirSampleSize) {
+    TempFolder folder;
+    for (const char* name : {"8000-1-32.aiff", "8000-1-32.aifc"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.Path(name);
+        ASSERT_TRUE(RunSox("-n -r 8000 -c 1 -b 32 " + path + " synth 0.1 sine 440"));
+        const Bytes file = ReadFileBytes(path);
+        try {
+            ReaderOver<AiffRead> open(file, static_cast<std::int64_t>(file.size()));
+            ADD_FAILURE() << "opened";
+        } catch (const SoundError& e) {
+            EXPECT_EQ(std::string(e.what()), "32-bit samples in an AIFF file are not supported");
+            EXPECT_TRUE(e.unsupported);
+        }
+    }
+}
+
 struct AiffWriterCase {
     int code;
     int bits;
     const char* compression; // nullptr: AIFF
+    const char* name;        // of the compression, in AIFF-C's COMM chunk
 };
 
 TEST(AiffWriteTest, RoundTripsEveryCode) {
     const AiffWriterCase cases[] = {
-        {CompressionMuLaw, 8, "ulaw"},   {CompressionALaw, 8, "alaw"},
-        {CompressionPcm8, 8, nullptr},   {CompressionPcm16, 16, nullptr},
-        {CompressionPcm24, 24, nullptr},
+        {CompressionMuLaw, 8, "ulaw", "CCITT G.711 u-law"},
+        {CompressionALaw, 8, "alaw", "CCITT G.711 A-law"},
+        {CompressionPcm8, 8, nullptr, nullptr},
+        {CompressionPcm16, 16, nullptr, nullptr},
+        {CompressionPcm24, 24, nullptr, nullptr},
     };
     constexpr int kFrames = 1001;
     AudioChunkList tags;
@@ -291,19 +318,27 @@ TEST(AiffWriteTest, RoundTripsEveryCode) {
             const std::uint32_t dataBytes = c.bits / 8 * kFrames * channels;
             const Bytes texts =
                 Cat({Chunk(kBe, "NAME", Text("Rain")), Chunk(kBe, "AUTH", Text("Rainy "))});
-            const Bytes header = Cat({
-                Text("FORM"),
-                Be(dataBytes + (dataBytes & 1) + static_cast<std::uint32_t>(texts.size()) +
-                       (c.compression ? 62 : 46),
-                   4),
+            // AIFF-C's COMM chunk ends in the compression's name, a Pascal string (of even
+            // length here, so without a pad byte).
+            const Bytes comm =
+                c.compression
+                    ? Cat({AiffComm(channels, kFrames, c.bits, 22050, c.compression),
+                           Be(static_cast<std::uint32_t>(std::strlen(c.name)), 1), Text(c.name)})
+                    : AiffComm(channels, kFrames, c.bits, 22050);
+            const Bytes form = Cat({
                 Text(c.compression ? "AIFC" : "AIFF"),
                 c.compression ? Fver() : Bytes{},
-                Comm(AiffComm(channels, kFrames, c.bits, 22050, c.compression)),
+                Comm(comm),
                 texts,
                 Text("SSND"),
                 Be(dataBytes + 8, 4),
                 Be(0, 4),
                 Be(0, 4),
+            });
+            const Bytes header = Cat({
+                Text("FORM"),
+                Be(static_cast<std::uint32_t>(form.size()) + dataBytes + (dataBytes & 1), 4),
+                form,
             });
             ASSERT_EQ(file.size(), header.size() + dataBytes + (dataBytes & 1));
             EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<long>(header.size())), header);
@@ -320,12 +355,61 @@ TEST(AiffWriteTest, RoundTripsEveryCode) {
                     c.compression ? std::fabs(input[i]) / 16 + 64.0f / 32768 : step;
                 ASSERT_NEAR(output[i], input[i], tolerance) << i;
             }
-            // sox reads the plain AIFF files the same way (it reads no G.711 AIFF-C).
+            // sox reads the plain AIFF files the same way, without a warning (it reads no
+            // G.711 AIFF-C; the next test has another reader for those).
             if (c.compression == nullptr) {
                 const std::string path = folder.Path("w.aiff");
                 WriteFileBytes(path, file);
+                EXPECT_EQ(SoxReadMessages(path), "");
                 EXPECT_EQ(SoxFloats(path), output);
             }
+        }
+    }
+}
+
+// Python's aifc module reads AIFF-C as its layout defines it: it refuses a COMM chunk without
+// the compression's name, and decodes both laws to 16-bit samples.
+TEST(AiffWriteTest, G711FilesAreReadByAReaderThatFollowsTheLayout) {
+    const std::string python = "/usr/bin/python3 -W ignore";
+    if (CommandOutput(python + " -c 'import aifc, audioop; print(1)'") != "1\n")
+        GTEST_SKIP() << "no Python with the aifc module to read the files";
+    const std::string script =
+        "import aifc, sys\n"
+        "a = aifc.open(sys.argv[1])\n"
+        "open(sys.argv[2], 'wb').write(a.readframes(a.getnframes()))\n"
+        "print(a.getcomptype().decode(), a.getcompname().decode(), a.getnchannels(),\n"
+        "      a.getsampwidth(), a.getframerate(), a.getnframes())\n";
+    TempFolder folder;
+    WriteFileBytes(folder.Path("read.py"), Bytes(script.begin(), script.end()));
+    const struct {
+        int code;
+        const char* expected;
+    } cases[] = {
+        {CompressionMuLaw, "ulaw CCITT G.711 u-law 2 2 11025 777\n"},
+        {CompressionALaw, "alaw CCITT G.711 A-law 2 2 11025 777\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const std::vector<float> input = TestFloats(777, 2);
+        const std::string path = folder.Path("11025-2.aifc");
+        {
+            std::ofstream out(path, std::ios::binary);
+            AiffWrite writer(out, 777, 2, 11025, c.code, nullptr);
+            ASSERT_EQ(writer.PutSamples(input.data(), static_cast<int>(input.size())),
+                      static_cast<int>(input.size()));
+        }
+        ASSERT_EQ(CommandOutput(python + " " + folder.Path("read.py") + " " + path + " " +
+                                folder.Path("out.raw")),
+                  c.expected);
+        // Its samples are ours.
+        const Bytes file = ReadFileBytes(path);
+        ReaderOver<AiffRead> open(file, static_cast<std::int64_t>(file.size()));
+        const std::vector<float> ours = ReadAll(*open.reader);
+        const Bytes raw = ReadFileBytes(folder.Path("out.raw"));
+        ASSERT_EQ(raw.size(), ours.size() * 2);
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            const auto theirs = static_cast<std::int16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+            ASSERT_EQ(theirs, static_cast<int>(ours[i] * 32768.0f)) << i;
         }
     }
 }

@@ -35,12 +35,16 @@ TEST(AuReadTest, HeaderCases) {
         {"plain", Cat({AuHeader(24, 8, 3, 8000, 1), kFourSamples}), -1, nullptr, 16, kFourFloats},
         {"annotation of 16 bytes skipped", Cat({AuHeader(40, 8, 3, 8000, 1), kFourSamples}), -1,
          nullptr, 16, kFourFloats},
-        {"the file's length wins over the size field",
+        {"the size field holds within the file's length",
          Cat({AuHeader(24, 2, 3, 8000, 1), kFourSamples, Bytes(992)}),
          1024,
          nullptr,
-         2000,
-         {}},
+         4,
+         {0.0f}},
+        {"a size field beyond the file ends at the file's end",
+         Cat({AuHeader(24, 5000, 3, 8000, 1), kFourSamples}), -1, nullptr, 16, kFourFloats},
+        {"unknown size, known length: to the end",
+         Cat({AuHeader(24, 0xFFFFFFFF, 3, 8000, 1), kFourSamples}), -1, nullptr, 16, kFourFloats},
         {"unknown size, unknown length",
          Cat({AuHeader(24, 0xFFFFFFFF, 3, 8000, 1), kFourSamples}),
          0,
@@ -170,6 +174,25 @@ TEST(AuReadTest, DecodesWhatSoxWrites) {
             }
         }
     }
+}
+
+// Bytes after the data the header announces (an appended annotation, junk) are no sound:
+// the file is measured and read as another program reads it.
+TEST(AuReadTest, BytesAfterTheAnnouncedDataAreNoSound) {
+    TempFolder folder;
+    const std::string path = folder.Path("8000-1-16-junk.au");
+    ASSERT_TRUE(RunSox("-n -r 8000 -c 1 -b 16 -e signed-integer " + path + " synth 0.4 sine 440"));
+    Bytes file = ReadFileBytes(path);
+    for (int i = 0; i < 2836; ++i) {
+        file.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+    }
+    WriteFileBytes(path, file);
+    const std::vector<float> expected = SoxFloats(path);
+    ASSERT_EQ(expected.size(), 3200u);
+    ReaderOver<AuRead> open(file, static_cast<std::int64_t>(file.size()));
+    EXPECT_EQ(open.reader->Channels(), 1);
+    EXPECT_EQ(open.reader->DataLength(), 3200 * 4);
+    EXPECT_EQ(ReadAll(*open.reader, 500), expected);
 }
 
 TEST(AuWriteTest, RoundTripsEveryCode) {

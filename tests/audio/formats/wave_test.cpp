@@ -296,10 +296,12 @@ TEST(WaveWriteTest, RoundTripsEveryCode) {
     tags.SetItem(ItemTitle, "Rain\0", 5);
     tags.SetItem(ItemUrl, "http://x\0", 9); // WAVE has no place for it
     tags.SetForeignChunk(FileFormatWave, static_cast<std::int32_t>(0x44495350), "disp", 4);
+    TempFolder folder;
     for (const WriterCase& c : cases) {
         for (int channels : {1, 2}) {
             SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(channels));
-            const bool g711 = c.code <= CompressionALaw;
+            // Every format but integer PCM has the extension size field and a fact chunk.
+            const bool extended = c.formatTag != 1;
             const std::vector<float> input = TestFloats(kFrames, channels);
             std::ostringstream out;
             {
@@ -316,14 +318,14 @@ TEST(WaveWriteTest, RoundTripsEveryCode) {
             const Bytes fmtFields = WaveFmt(c.formatTag, channels, 44100, c.bits);
             const Bytes header = Cat({
                 Text("RIFF"),
-                Le(static_cast<std::uint32_t>(4 + (g711 ? 26 + 12 : 24) + 8 + padded + list.size() +
-                                              disp.size()),
+                Le(static_cast<std::uint32_t>(4 + (extended ? 26 + 12 : 24) + 8 + padded +
+                                              list.size() + disp.size()),
                    4),
                 Text("WAVE"),
                 Text("fmt "),
-                Le(g711 ? 18 : 16, 4),
+                Le(extended ? 18 : 16, 4),
                 fmtFields,
-                g711 ? Cat({Le(0, 2), Text("fact"), Le(4, 4), Le(kFrames, 4)}) : Bytes{},
+                extended ? Cat({Le(0, 2), Text("fact"), Le(4, 4), Le(kFrames, 4)}) : Bytes{},
                 Text("data"),
                 Le(dataBytes, 4),
             });
@@ -339,6 +341,15 @@ TEST(WaveWriteTest, RoundTripsEveryCode) {
             ASSERT_EQ(output.size(), input.size());
             for (std::size_t i = 0; i < input.size(); ++i) {
                 ASSERT_NEAR(output[i], input[i], Tolerance(c.code, input[i])) << i;
+            }
+            // Another program reads the file without a word of complaint, as we do.
+            const std::string path = folder.Path("w.wav");
+            WriteFileBytes(path, file);
+            EXPECT_EQ(SoxReadMessages(path), "");
+            const std::vector<float> bySox = SoxFloats(path);
+            ASSERT_EQ(bySox.size(), output.size());
+            for (std::size_t i = 0; i < output.size(); ++i) {
+                ASSERT_NEAR(bySox[i], output[i], 1e-6f) << i;
             }
         }
     }

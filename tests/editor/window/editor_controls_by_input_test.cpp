@@ -637,6 +637,58 @@ TEST_P(EditorControlsByInput, ASaveAtAPitchStoresTheKeyAndTempoOfTheSoundAsSaved
     }
 }
 
+// An Undo or Redo of a pitch shift takes the whole shift back or forth: the sound, the
+// semitone controls, and the key and tempo shown for the sound as it plays.
+TEST_P(EditorControlsByInput, KeyAndTempoFollowTheUndoAndRedoOfAPitchShift) {
+    Open(Sox("tone22.wav", "-r 22050 -c 1 -b 16"));
+    box->record.key = 4; // C
+    box->record.bpm = 90;
+    View().ShowRecord(box->record, 0);
+    ShowActive();
+    auto* key = qobject_cast<QComboBox*>(View().Control(1116));
+    auto* tempo = qobject_cast<QComboBox*>(View().Control(1114));
+    auto* edit = qobject_cast<QLineEdit*>(View().Control(1138));
+    auto* slider = qobject_cast<QSlider*>(View().Control(1137));
+    ASSERT_TRUE(key != nullptr && tempo != nullptr && edit != nullptr && slider != nullptr);
+    ClickCentre(edit);
+    Press(&Frame(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Window(), '3');
+    Press(&Frame(), Qt::Key_Return);
+    ASSERT_EQ(box->app.mixer->Pitch(), 3.0);
+    ASSERT_EQ(key->currentText().toStdString(), "D#");
+    ASSERT_EQ(tempo->currentText().toStdString(), "107 bpm");
+
+    const struct {
+        const char* name;
+        std::function<void()> press;
+        int shift;
+        const char* key;
+        const char* tempo;
+    } steps[] = {
+        {"the Undo button", [&] { Click(View().Control(1031)); }, 0, "C", "90 bpm"},
+        {"the Redo button", [&] { Click(View().Control(1032)); }, 3, "D#", "107 bpm"},
+        {"Ctrl+Z on the waveform", [&] { Press(&Frame(), Qt::Key_Z, Qt::ControlModifier); }, 0, "C",
+         "90 bpm"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.press();
+        EXPECT_EQ(box->app.mixer->Pitch(), s.shift);
+        EXPECT_EQ(slider->value(), s.shift);
+        EXPECT_EQ(edit->text(), QString::number(s.shift));
+        EXPECT_EQ(key->currentText().toStdString(), s.key);
+        EXPECT_EQ(tempo->currentText().toStdString(), s.tempo);
+        // A Save writes the sound again at the shift it plays at.
+        if (s.shift != 0)
+            EXPECT_NE(box->openMode, PropertyBoxObj::kUnchanged);
+    }
+    // What the boxes show is what a Save stores: the file at its own pitch, key and tempo.
+    SoundFileObj read = box->record;
+    View().ReadFields(read);
+    EXPECT_EQ(read.key, 4);
+    EXPECT_EQ(read.bpm, 90);
+}
+
 TEST_P(EditorControlsByInput, ATypedPitchThatIsNoShiftWithinTheRangeIsRefused) {
     Open(Sox("tone22.wav", "-r 22050 -c 1 -b 16"));
     ShowActive();

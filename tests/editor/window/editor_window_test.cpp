@@ -402,6 +402,30 @@ TEST_P(EditorWindow, AFileWithoutAWriterIsSavedThroughSaveAs) {
     EXPECT_EQ(Bytes(voc), bytes);
 }
 
+// A file the program does not play is refused with what is not supported, not with words
+// that read like a damaged file.
+TEST_P(EditorWindow, AFileThatCannotBeOpenedIsRefusedForWhatIsNotSupported) {
+    const struct {
+        const char* name;
+        const char* format;
+        const char* reason;
+    } cases[] = {
+        {"44100-1-32.aiff", "-r 44100 -c 1 -b 32",
+         "32-bit samples in an AIFF file are not supported"},
+        {"192000-2-16.wav", "-r 192000 -c 2 -b 16",
+         "Sample rate of 192000 Hz is not supported: it must be between 8000 and 96000 Hz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Sox(c.name, c.format, "synth 0.2 sine 440");
+        seams.boxes.clear();
+        PropertyBoxObj refused;
+        EXPECT_FALSE(refused.OpenFile(path));
+        ASSERT_EQ(seams.boxes.size(), 1u);
+        EXPECT_EQ(seams.boxes[0].text, "Could not decode file " + path + ": \n" + c.reason);
+    }
+}
+
 TEST_P(EditorWindow, CloseAsksAboutUnsavedChanges) {
     struct Case {
         const char* name;
@@ -906,6 +930,41 @@ TEST_P(EditorByInput, AnEditIsSavedByTheToolbarButtonAndByCtrlS) {
         box.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The writers take one or two channels; the editor holds a file of more folded to two. Its
+// Save is a Save As, as for a format without a writer, offering the channels it holds.
+TEST_P(EditorByInput, CtrlSOnAFileOfSixChannelsSavesThroughSaveAsInStereo) {
+    const std::string path = Sox("six.wav", "-r 8000 -c 6 -b 16");
+    const auto bytes = Bytes(path);
+    Open(path);
+    ShowActive();
+    DragSelect(0.2, 0.6);
+    QTest::keyClick(Window(), Qt::Key_Delete);
+    ASSERT_TRUE(box->modified);
+
+    // Cancelled in the dialog: nothing is written, and the edit stays the user's.
+    QTest::keyClick(Window(), Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seams.dialogs.size(), 1u);
+    EXPECT_TRUE(seams.boxes.empty()) << seams.boxes.front().text;
+    EXPECT_TRUE(box->modified);
+    EXPECT_EQ(Bytes(path), bytes);
+
+    const std::string target = folder.Path("folded.wav");
+    seams.paths.push_back({target, 3});
+    QTest::keyClick(Window(), Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seams.dialogs.size(), 2u);
+    EXPECT_TRUE(seams.boxes.empty()) << seams.boxes.front().text;
+    EXPECT_FALSE(box->modified);
+    EXPECT_EQ(Bytes(path), bytes);
+    EXPECT_EQ(SoxReadMessages(target), "");
+    EXPECT_EQ(CommandOutput("sox --i -c " + target), "2\n");
+    EXPECT_EQ(CommandOutput("sox --i -r " + target), "8000\n");
+    const double seconds = std::stod(CommandOutput("sox --i -D " + target));
+    EXPECT_NEAR(seconds, 0.6, 0.02);
+    EXPECT_TRUE(theCatalogDb->IsInCatalog(target));
 }
 
 TEST_P(EditorByInput, ATypedTempoIsKeptByEnterByLeavingTheFieldAndOnClose) {
