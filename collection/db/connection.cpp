@@ -355,9 +355,9 @@ DB_cause DB_failure_cause(const std::string& error, DB_engine engine,
         close == std::string::npos)
         return DB_cause::Other;
     const std::string state = error.substr(1, 5);
+    if (DB_is_connection_lost(error))
+        return DB_cause::Lost;
     if (engine == DB_engine::PostgreSQL) {
-        if (DB_is_connection_lost(error))
-            return DB_cause::Lost;
         if (state == "53100") // disk_full
             return DB_cause::DiskFull;
         if (state == "55P03" || state == "40P01") // lock_not_available, deadlock_detected
