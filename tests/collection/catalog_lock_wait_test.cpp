@@ -8,6 +8,7 @@
 #include "collection/db/statement.h"
 
 #include "db/catalog_fixture.h"
+#include "stored_sounds.h"
 
 #include <gtest/gtest.h>
 #include <sqlext.h>
@@ -28,30 +29,6 @@ std::vector<std::string> shown;
 
 void Record(const char* text) {
     shown.emplace_back(text);
-}
-
-SoundFileObj Sound(const std::string& path) {
-    SoundFileObj f;
-    f.path = path;
-    f.sampleRate = 44100;
-    f.duration = 2000;
-    f.format = 1, f.size = 1000, f.channels = 1, f.compression = 17;
-    f.soundClass = 1;
-    f.category = "Animals";
-    f.signature = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 0, ' '}};
-    return f;
-}
-
-std::vector<SoundVariantObj> OneVariant() {
-    SoundVariantObj v;
-    v.sampleRate = 44100;
-    v.duration = 2000;
-    v.bpm = -1;
-    v.key = 13;
-    v.signature = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 0, ' '}};
-    const unsigned char points[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    v.SetData(points, 10);
-    return {v};
 }
 
 // A lock held by another connection until Release, or until a time far past the program's own
@@ -131,12 +108,12 @@ protected:
 };
 
 TEST_P(CatalogLockWaitTest, AWriteUnderAnotherConnectionsLongLockGivesUpAndSaysWhy) {
-    SoundFileObj first = Sound("/sounds/first.wav");
-    ASSERT_TRUE(catalog_->AddFile(first, OneVariant()));
+    SoundFileObj first = StoredSound("/sounds/first.wav");
+    ASSERT_TRUE(catalog_->AddFile(first, StoredSoundVariant()));
 
     std::unique_ptr<HeldLock> lock = LockFromAnotherConnection();
-    SoundFileObj second = Sound("/sounds/second.wav");
-    const bool added = catalog_->AddFile(second, OneVariant());
+    SoundFileObj second = StoredSound("/sounds/second.wav");
+    const bool added = catalog_->AddFile(second, StoredSoundVariant());
     // Reads go on meanwhile.
     const bool readMeanwhile = catalog_->IsInCatalog(first.path);
     lock->Release();
@@ -152,7 +129,7 @@ TEST_P(CatalogLockWaitTest, AWriteUnderAnotherConnectionsLongLockGivesUpAndSaysW
     EXPECT_FALSE(catalog_->IsInCatalog(second.path));
 
     shown.clear();
-    EXPECT_TRUE(catalog_->AddFile(second, OneVariant()));
+    EXPECT_TRUE(catalog_->AddFile(second, StoredSoundVariant()));
     EXPECT_TRUE(shown.empty()) << shown[0];
 }
 
@@ -171,8 +148,8 @@ TEST_P(CatalogReadOnlyServerTest, AWriteRefusedByTheServerIsToldAsTheServersAndN
     } undo{[&] { Exec("ALTER DATABASE " + database + " RESET default_transaction_read_only"); }};
     // A session begun from now on reads only.
     catalog_ = std::make_unique<CatalogDbObj>(dsn);
-    SoundFileObj dog = Sound("/sounds/dog.wav");
-    EXPECT_FALSE(catalog_->AddFile(dog, OneVariant()));
+    SoundFileObj dog = StoredSound("/sounds/dog.wav");
+    EXPECT_FALSE(catalog_->AddFile(dog, StoredSoundVariant()));
     EXPECT_TRUE(catalog_->CatalogWideFailure());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("MyTambrel could not be changed: the database server of MyTambrel "

@@ -12,6 +12,7 @@
 #include "tests/app/fake_ui_seams.h"
 #include "tests/app/shell/shell_stand_ins.h"
 #include "tests/collection/db/catalog_test_env.h"
+#include "tests/collection/stored_sounds.h"
 #include "tests/support/small_disk.h"
 #include "tests/support_qt/wait_until.h"
 
@@ -59,28 +60,7 @@ public:
 };
 
 SoundFileObj Instrument(const std::string& path) {
-    SoundFileObj f;
-    f.path = path;
-    f.sampleRate = 44100;
-    f.duration = 2000;
-    f.format = 1, f.size = 1000, f.channels = 1, f.compression = 17;
-    f.soundClass = 2;
-    f.category = "Keyboards";
-    f.subcategory = "Piano";
-    f.signature = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 0, ' '}};
-    return f;
-}
-
-std::vector<SoundVariantObj> OneVariant() {
-    SoundVariantObj v;
-    v.sampleRate = 44100;
-    v.duration = 2000;
-    v.bpm = -1;
-    v.key = 13;
-    v.signature = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 0, ' '}};
-    const unsigned char points[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    v.SetData(points, 10);
-    return {v};
+    return StoredSound(path, 2, "Keyboards", "Piano");
 }
 
 TEST(StartOnAFullDisk, OneBoxNamesTheFullDiskAfterTheSplashAndTheCountsComeOnceThereIsRoom) {
@@ -100,7 +80,7 @@ TEST(StartOnAFullDisk, OneBoxNamesTheFullDiskAfterTheSplashAndTheCountsComeOnceT
         CatalogDbObj before(env.preparedDsn);
         for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
             SoundFileObj file = Instrument(std::string("/sounds/") + name);
-            ASSERT_TRUE(before.AddFile(file, OneVariant()));
+            ASSERT_TRUE(before.AddFile(file, StoredSoundVariant()));
         }
     }
     ASSERT_TRUE(disk.Fill());
@@ -142,7 +122,7 @@ TEST(StartOnAFullDisk, OneBoxNamesTheFullDiskAfterTheSplashAndTheCountsComeOnceT
         disk.Free();
         BeginCatalogUserAction();
         SoundFileObj added = Instrument("/sounds/d.wav");
-        ASSERT_TRUE(controller.AddCatalogFile(added, OneVariant()));
+        ASSERT_TRUE(controller.AddCatalogFile(added, StoredSoundVariant()));
         ASSERT_TRUE(WaitUntil([&] { return factory.Shows("Instruments (4)"); }))
             << "the tree does not show the catalog's counts";
         EXPECT_TRUE(factory.Shows("Keyboards (4)"));
