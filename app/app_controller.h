@@ -176,11 +176,11 @@ private:
     void ReapClosedBoxes();
     // Says in the main window's status bar that a window could not be made.
     void ReportNotOpened(const std::string& window);
-    // Counts and tree labels of one selection going away or coming.
     // Reads the category counts that could not be read before, and shows them; posted, so
     // that it runs after the catalog call that found the catalog answering again.
     void PostMissingCounts();
     void ReadMissingCounts();
+    // Counts and tree labels of one selection going away or coming.
     void CountOut(const SoundFileObj& stored);
     void CountIn(const SoundFileObj& record);
     // Queues a stored change for the next delivery and posts it.

@@ -150,7 +150,9 @@ bool CatalogDbObj::Call(const std::function<DB_error(DB_handle*)>& call, bool wr
 }
 
 bool CatalogDbObj::CatalogFileWritable() const {
-    if (databaseFile_.empty())
+    // A file not found where the data source names it (a name the driver resolves otherwise)
+    // cannot be judged: it is opened anew as before.
+    if (databaseFile_.empty() || access(databaseFile_.c_str(), F_OK) != 0)
         return true;
     const std::size_t slash = databaseFile_.rfind('/');
     const std::string folder =

@@ -159,7 +159,8 @@ private:
     // Runs one call of the catalog layer on a live connection and shows its error; true
     // when it succeeded. `writes`: the call changes the catalog.
     bool Call(const std::function<DB_error(DB_handle*)>& call, bool writes = false);
-    // The catalog file and its folder can be written (true where the file is not known).
+    // The catalog file and its folder can be written (true where the file is not known or not
+    // found).
     bool CatalogFileWritable() const;
     // Tells the user of a lost connection, once per action.
     void ShowLost(unsigned long action, const std::string& reason);
