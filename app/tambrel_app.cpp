@@ -142,6 +142,9 @@ bool VERIzuderApp::InitInstance(const std::vector<std::string>& arguments, const
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         idle_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
                         &VERIzuderApp::OnIdle);
+    // The start is over: what comes before the user's first input (a drop from another
+    // program) is told again.
+    BeginCatalogUserAction();
     return true;
 }
 
