@@ -94,6 +94,8 @@ AppController::AppController() = default;
 AppController::AppController(PN_PreviewFileOpener opener) : player_(std::move(opener)) {}
 
 AppController::~AppController() {
+    if (theCatalogDb != nullptr && countsHookSet_)
+        theCatalogDb->SetAnsweredAgainHook({});
     player_.Stop();
     if (theWebTaskManager.Windows() == this)
         theWebTaskManager.SetWindows(nullptr);
@@ -122,6 +124,12 @@ void AppController::Startup() {
     NetStartup();
     theWebTaskManager.SetWindows(this);
     LoadSettings();
+    if (theCatalogDb != nullptr) {
+        // Counts that could not be read (a start on a full disk) are read once the catalog
+        // answers again, after the call that found it back has ended.
+        countsHookSet_ = true;
+        theCatalogDb->SetAnsweredAgainHook([this] { PostMissingCounts(); });
+    }
     FillCategoryTree();
     if (factory_ != nullptr)
         mainList_ = factory_->NewMainList();
@@ -296,13 +304,39 @@ void AppController::ShowCategory(int cls, const std::string& category,
         PostCatalogDelivery();
 }
 
+void AppController::PostMissingCounts() {
+    if (!theSoundCategoryTree.CountsMissing() || countsPosted_)
+        return;
+    if (QCoreApplication::instance() == nullptr) {
+        ReadMissingCounts();
+        return;
+    }
+    countsPosted_ = true;
+    QTimer::singleShot(0, deliveryContext_.get(), [this] {
+        countsPosted_ = false;
+        ReadMissingCounts();
+    });
+}
+
+void AppController::ReadMissingCounts() {
+    if (!theSoundCategoryTree.CountsMissing() || theCatalogDb == nullptr)
+        return;
+    if (theSoundCategoryTree.LoadCounts(*theCatalogDb))
+        FillCategoryTree();
+}
+
 void AppController::CountOut(const SoundFileObj& stored) {
+    // Counts that are not the catalog's are read whole, this change included.
+    if (theSoundCategoryTree.CountsMissing())
+        return PostMissingCounts();
     theSoundCategoryTree.DecrementCount(stored.soundClass, stored.category, stored.subcategory);
     if (tree_ != nullptr)
         tree_->UpdateCategoryCounts(stored.soundClass, stored.category, stored.subcategory);
 }
 
 void AppController::CountIn(const SoundFileObj& record) {
+    if (theSoundCategoryTree.CountsMissing())
+        return PostMissingCounts();
     theSoundCategoryTree.AddCount(record.soundClass, record.category, record.subcategory, 1);
     if (tree_ != nullptr)
         tree_->UpdateCategoryCounts(record.soundClass, record.category, record.subcategory);

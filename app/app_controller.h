@@ -162,6 +162,8 @@ private:
     // The first changes of the queue that the main list's last refill read already.
     int mainListSkip_ = 0;
     std::unique_ptr<QObject> deliveryContext_ = std::make_unique<QObject>(); // cancels a posted delivery
+    bool countsHookSet_ = false;
+    bool countsPosted_ = false;
     std::string openFailureReason_;
     bool savedShowTips_ = true;
     std::shared_ptr<PN_CheckButton> auditionButton_; // held for the player, which keeps it weakly
@@ -174,6 +176,10 @@ private:
     void ReapClosedBoxes();
     // Says in the main window's status bar that a window could not be made.
     void ReportNotOpened(const std::string& window);
+    // Reads the category counts that could not be read before, and shows them; posted, so
+    // that it runs after the catalog call that found the catalog answering again.
+    void PostMissingCounts();
+    void ReadMissingCounts();
     // Counts and tree labels of one selection going away or coming.
     void CountOut(const SoundFileObj& stored);
     void CountIn(const SoundFileObj& record);

@@ -183,9 +183,21 @@ bool BuildMetadataImportList(const std::string& path, SoundFileListObj& list,
         return false;
     }
     constexpr int kWholeCatalogFrom = 200;
+    if (theCatalogDb != nullptr)
+        theCatalogDb->ClearCatalogWideFailure();
+    // A failure of the whole catalog has been told once and ends the import: every further
+    // record would meet it again.
+    const auto catalogFailed = [] {
+        return theCatalogDb != nullptr &&
+               (theCatalogDb->Unreachable() || theCatalogDb->CatalogWideFailure());
+    };
     std::unordered_map<std::string, StoredEntry> stored;
     const bool whole = theCatalogDb != nullptr && records.count() >= kWholeCatalogFrom &&
                        ReadWholeCatalog(stored);
+    if (catalogFailed()) {
+        list.Clear();
+        return false;
+    }
     for (DB_metadata_rec* read = records.head(); read; read = read->next) {
         // The row shows, and compares with the stored record, what an update will store.
         const int cut = CutToCatalog(*read);
@@ -214,7 +226,7 @@ bool BuildMetadataImportList(const std::string& path, SoundFileListObj& list,
         }
         // Without the catalog every file would look new: the import stops here, the reason
         // told once.
-        if (unread || (theCatalogDb && theCatalogDb->Unreachable())) {
+        if (unread || catalogFailed()) {
             list.Clear();
             return false;
         }

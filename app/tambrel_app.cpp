@@ -16,6 +16,7 @@
 #include "audio/general_helpers.h"
 #include "collection/catalog_db.h"
 #include "collection/catalog_message.h"
+#include "collection/held_catalog_messages.h"
 #include "collection/remote/remote_query.h"
 #include "collection/sound_category_tree.h"
 #include <cstdio>
@@ -98,14 +99,21 @@ bool VERIzuderApp::InitInstance(const std::vector<std::string>& arguments, const
     const TambrelCommandLine line = ParseTambrelCommandLine(arguments);
     if (!line.pendingImport.empty())
         thePendingImportPath = line.pendingImport;
+    // The start is one action for the catalog: a cause that fails its first call is told
+    // once, not again by each call after it.
+    BeginCatalogUserAction();
     if (theCatalogDb != nullptr)
         theCatalogDb->BuildShadowTables(0);
-    if (options.splash)
-        splash->ShowSplash();
-    if (theCatalogDb != nullptr)
-        theSoundCategoryTree.LoadCounts(*theCatalogDb);
-    if (options.splash)
-        splash->WaitAndHide();
+    {
+        // Nothing is told under the splash, which would cover the box: once it is gone.
+        HeldCatalogMessages held;
+        if (options.splash)
+            splash->ShowSplash();
+        if (theCatalogDb != nullptr)
+            theSoundCategoryTree.LoadCounts(*theCatalogDb);
+        if (options.splash)
+            splash->WaitAndHide();
+    }
 
     if (!line.file.empty())
         OpenDocumentFile(line.file);
@@ -134,6 +142,9 @@ bool VERIzuderApp::InitInstance(const std::vector<std::string>& arguments, const
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         idle_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
                         &VERIzuderApp::OnIdle);
+    // The start is over: what comes before the user's first input (a drop from another
+    // program) is told again.
+    BeginCatalogUserAction();
     return true;
 }
 

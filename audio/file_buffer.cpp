@@ -32,6 +32,13 @@ std::string NotRegularFile(const char* path, mode_t mode) {
 
 } // namespace
 
+std::string NotRegularFileReason(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return {};
+    return NotRegularFile(path.c_str(), info.st_mode);
+}
+
 CUP_FileBuffer::CUP_FileBuffer(char* buffer, int bufferSize)
     : buffer(buffer), bufferSize(bufferSize) {}
 

@@ -5,6 +5,11 @@
 #include <streambuf>
 #include <string>
 
+// Why the path cannot be read as a file: it names a folder, a named pipe, a socket or a
+// device ("Not a file but a device: '<path>'"). Empty for a regular file and for a path that
+// names nothing. Looks without opening, so that a named pipe cannot block the caller.
+std::string NotRegularFileReason(const std::string& path);
+
 // A byte stream buffer over a C FILE stream, wrapped by an istream for the readers and an
 // ostream for the writers. It serves unformatted reads, writes, seeks and position queries.
 class CUP_FileBuffer : public std::streambuf {

@@ -6,6 +6,8 @@
 #include "collection/db/data_source.h"
 #include "collection/db/file_row_merge.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -59,8 +61,12 @@ void CatalogDbObj::Connect(const std::string& dataSource) {
     told_ = false;
     dataSource_ = dataSource;
     DB_error error = DB_connect(dataSource.c_str(), "", "", &handle);
-    if (!error)
+    if (!error) {
+        databaseFile_.clear();
+        if (handle->engine == DB_engine::SQLite)
+            databaseFile_ = DB_data_source_setting(dataSource, "Database");
         return;
+    }
     handle = nullptr;
     // One box that names the data source, its database and the driver's reason together.
     ShowCatalogMessage(DB_connect_failure_text(dataSource, *error).c_str());
@@ -78,9 +84,12 @@ bool CatalogDbObj::Call(const std::function<DB_error(DB_handle*)>& call, bool wr
     if (handle == nullptr)
         return ShowError(DB_invalid_argument("a closed catalog"));
     const unsigned long action = CurrentCatalogUserAction();
-    if (reopen_ && !lost_) {
+    // A connection SQLite opened while its file could not be written can only read: it is
+    // opened anew once the file can be written again, not before, or it would read only again.
+    if (reopen_ && !lost_ && CatalogFileWritable()) {
         if (DB_error error = DB_reconnect(handle)) {
             catalogWide_ = true;
+            silent_ = true;
             ShowCause(action, DB_cause::Unwritable, writes, *error);
             return false;
         }
@@ -91,15 +100,17 @@ bool CatalogDbObj::Call(const std::function<DB_error(DB_handle*)>& call, bool wr
             return false;
         // A new action: the server may be back.
         if (DB_error error = DB_reconnect(handle)) {
+            catalogWide_ = true;
+            silent_ = true;
             ShowLost(action, *error);
             return false;
         }
         lost_ = false;
     }
     // A connection that died while the program waited (a server restarted meanwhile) fails
-    // the first call of the next action. A read is simply read again on a new connection. A
-    // write is not run again: the loss may have cut its commit, after which the server may
-    // hold it already, and a second run would store it twice.
+    // the first call of the next action. A read is simply read again on a new connection: one
+    // that then succeeds has not failed. A write is not run again: the loss may have cut its
+    // commit, after which the server may hold it already, and a second run would store it twice.
     for (int attempt = 0;; ++attempt) {
         DB_error error;
         if (writes) {
@@ -109,29 +120,45 @@ bool CatalogDbObj::Call(const std::function<DB_error(DB_handle*)>& call, bool wr
         } else {
             error = call(handle);
         }
-        if (!error)
+        if (!error) {
+            if (silent_) {
+                silent_ = false;
+                if (answeredAgain_)
+                    answeredAgain_();
+            }
             return true;
-        const DB_cause cause = DB_failure_cause(*error);
+        }
+        const DB_cause cause = DB_failure_cause(*error, handle->engine, databaseFile_);
         if (cause == DB_cause::Other)
             return ShowError(*error + failureNote_);
-        catalogWide_ = true;
         if (cause != DB_cause::Lost) {
+            catalogWide_ = true;
+            silent_ = true;
             if (cause == DB_cause::Unwritable)
                 reopen_ = true;
             ShowCause(action, cause, writes, *error);
             return false;
         }
-        lost_ = true;
-        if (attempt > 0 || DB_reconnect(handle)) {
-            ShowLost(action, *error);
-            return false;
-        }
-        lost_ = false;
-        if (writes) {
+        lost_ = attempt > 0 || DB_reconnect(handle);
+        if (lost_ || writes) {
+            catalogWide_ = true;
+            silent_ = true;
             ShowLost(action, *error);
             return false;
         }
     }
+}
+
+bool CatalogDbObj::CatalogFileWritable() const {
+    // A file not found where the data source names it (a name the driver resolves otherwise)
+    // cannot be judged: it is opened anew as before.
+    if (databaseFile_.empty() || access(databaseFile_.c_str(), F_OK) != 0)
+        return true;
+    const std::size_t slash = databaseFile_.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : databaseFile_.substr(0, slash + 1);
+    // SQLite writes its journal beside the file: the folder must take new files too.
+    return access(databaseFile_.c_str(), R_OK | W_OK) == 0 && access(folder.c_str(), W_OK) == 0;
 }
 
 void CatalogDbObj::ShowLost(unsigned long action, const std::string& reason) {
@@ -156,10 +183,11 @@ void CatalogDbObj::ShowCause(unsigned long action, DB_cause cause, bool writes,
         return;
     told_ = true;
     toldAction_ = action;
-    ShowCatalogMessage(CatalogCauseText(cause, writes, reason).c_str());
+    ShowCatalogMessage(CatalogCauseText(cause, writes, reason, unchangedText_).c_str());
 }
 
-std::string CatalogCauseText(DB_cause cause, bool writes, const std::string& driverText) {
+std::string CatalogCauseText(DB_cause cause, bool writes, const std::string& driverText,
+                             const std::string& unchanged) {
     struct Wording {
         DB_cause cause;
         const char* written; // why a change could not be made
@@ -174,6 +202,9 @@ std::string CatalogCauseText(DB_cause cause, bool writes, const std::string& dri
          "Make the catalog file and its folder writable again, then try again."},
         {DB_cause::Locked, "another program is changing MyTambrel",
          "another program is changing MyTambrel", "Try again once the other program is done."},
+        {DB_cause::ReadOnlyServer, "the database server of MyTambrel accepts no changes",
+         "the database server of MyTambrel accepts no changes",
+         "Try again once the server accepts changes (its administrator can tell when)."},
     };
     const Wording* wording = &kWordings[0];
     for (const Wording& w : kWordings) {
@@ -185,7 +216,8 @@ std::string CatalogCauseText(DB_cause cause, bool writes, const std::string& dri
     text += writes ? wording->written : wording->read;
     text += ".";
     if (writes)
-        text += " Nothing was changed in MyTambrel.";
+        text += " " + (unchanged.empty() ? std::string("Nothing was changed in MyTambrel.")
+                                         : unchanged);
     text += " ";
     text += wording->advice;
     text += "\n\n";

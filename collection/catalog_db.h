@@ -144,12 +144,24 @@ public:
 
     DB_handle* Handle() const { return handle; }
 
+    // Called after a call succeeded that followed a failure of the whole catalog: the catalog
+    // answers again, and what could not be read meanwhile can be read now.
+    void SetAnsweredAgainHook(std::function<void()> hook) { answeredAgain_ = std::move(hook); }
+
+    // What a failed write's message says it left unchanged, in place of "Nothing was changed
+    // in MyTambrel." (empty: that sentence): a long run that stored files before the one that
+    // failed says what became of that one.
+    void SetUnchangedText(std::string text) { unchangedText_ = std::move(text); }
+
 private:
     // The id of a catalogued path, -1 when it is not (or cannot be) catalogued.
     int Lookup(const std::string& path);
     // Runs one call of the catalog layer on a live connection and shows its error; true
     // when it succeeded. `writes`: the call changes the catalog.
     bool Call(const std::function<DB_error(DB_handle*)>& call, bool writes = false);
+    // The catalog file and its folder can be written (true where the file is not known or not
+    // found).
+    bool CatalogFileWritable() const;
     // Tells the user of a lost connection, once per action.
     void ShowLost(unsigned long action, const std::string& reason);
     // Tells the user, once per action, why the catalog could not be changed (or read).
@@ -174,8 +186,14 @@ private:
     bool told_ = false;
     bool catalogWide_ = false;
     // The catalog file could not be written or opened: a SQLite connection that opened it
-    // read-only stays so, so the next call opens it anew and sees the file as it is by then.
+    // read-only stays so, so a call once the file can be written opens it anew.
     bool reopen_ = false;
+    // The SQLite catalog's file, as its data source names it (empty on a server).
+    std::string databaseFile_;
+    std::string unchangedText_;
+    // A call failed for the whole catalog, and none has succeeded since.
+    bool silent_ = false;
+    std::function<void()> answeredAgain_;
     // Follows the error text of a failed call in a change of several files.
     std::string failureNote_;
 };
@@ -183,7 +201,9 @@ private:
 // What the user is told when a call failed for a cause of the whole catalog (not Other or
 // Lost): what could not be done and why, in the program's words, that nothing was changed,
 // then the driver's own text.
-std::string CatalogCauseText(DB_cause cause, bool writes, const std::string& driverText);
+// `unchanged` takes the place of the sentence that says nothing was changed.
+std::string CatalogCauseText(DB_cause cause, bool writes, const std::string& driverText,
+                             const std::string& unchanged = {});
 
 // The driver's text as the lost-server message shows it: each line trimmed, runs of blanks
 // and tabs made one space, empty lines dropped.

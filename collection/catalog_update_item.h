@@ -93,6 +93,10 @@ struct CatalogUpdateItem {
     int GetStatusImage() const;
 
     bool InCatalog() const { return state == kInCatalog || state == kWithVariants; }
+    // The catalog holds the file as far as the row knows: it is in the catalog, or in error
+    // after a change of a catalogued file failed (the record keeps the stored id; an add that
+    // failed leaves none).
+    bool HeldByCatalog() const { return InCatalog() || (state == kError && record.fileId > 0); }
 
     bool selected = false;
     bool edited = false;

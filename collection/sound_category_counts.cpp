@@ -1,10 +1,23 @@
 #include "collection/catalog_db.h"
 #include "collection/sound_category_tree.h"
 
+namespace {
+
+void ZeroCounts(SoundCategoryNode& node) {
+    node.fileCount = 0;
+    for (auto& child : node.children)
+        ZeroCounts(*child);
+}
+
+} // namespace
+
 bool SoundCategoryTree::LoadCounts(CatalogDbObj& catalog) {
+    countsMissing_ = true;
     std::unique_ptr<DB_cats> cats;
     if (!catalog.GetCategoryCounts(cats) || !cats)
         return false;
+    // Read again after a failed read: what was counted meanwhile is in the registers.
+    ZeroCounts(root);
     for (int c = 1; c <= 3; ++c) {
         const DB_supercat& super = cats->supercats[static_cast<std::size_t>(c - 1)];
         int categorySum = 0;
@@ -26,5 +39,6 @@ bool SoundCategoryTree::LoadCounts(CatalogDbObj& catalog) {
         return false;
     for (const DB_genre_node* genre = genreList.head(); genre; genre = genre->next)
         AddGenre(genre->name);
+    countsMissing_ = false;
     return true;
 }

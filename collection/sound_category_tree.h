@@ -59,8 +59,11 @@ public:
     void RemoveCategory(int soundClass, const std::string& category,
                         const std::string& subcategory);
     void AddGenre(const std::string& name);
-    // Counts of the catalog's category and genre registers; false when a read failed.
+    // Counts of the catalog's category and genre registers, in place of the counts held; false
+    // when a read failed, and the counts are then not the catalog's (CountsMissing).
     bool LoadCounts(CatalogDbObj& catalog);
+    // The last LoadCounts could not read the counts: those held are not the catalog's.
+    bool CountsMissing() const { return countsMissing_; }
 
     const SoundCategoryNode& Root() const { return root; }
 
@@ -70,6 +73,7 @@ private:
 
     SoundCategoryNode root;
     std::vector<std::unique_ptr<SoundGenreEntry>> genres;
+    bool countsMissing_ = false;
 };
 
 extern SoundCategoryTree theSoundCategoryTree;

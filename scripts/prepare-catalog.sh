@@ -9,8 +9,9 @@
 # made here was removed, the tool makes the folder and the tables again; it knows that data
 # source by its Description, which must stay as written below. NoTXN=0 keeps rollbacks real; JournalMode=WAL
 # makes a commit one sync instead of several, which triples the indexing rate. Timeout=1500 (ms)
-# bounds the wait for another program's lock on the file: the driver tries twice, so a write
-# gives up after about 3 s with "database is locked" instead of after its default 100 s.
+# bounds the wait for another program's lock on the file for other programs that use this data
+# source (the driver tries twice: about 3 s instead of its default 100 s); the program sets the
+# same bound on its own connections whatever the data source says.
 set -euo pipefail
 
 DSN=Quillnest

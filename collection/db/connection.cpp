@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +63,60 @@ DB_error DB_odbc_error(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {
     return std::string(text);
 }
 
+namespace {
+
+// A value of a connection string, in braces where its own characters would end it.
+std::string ConnectionValue(const std::string& value) {
+    if (value.find_first_of(";{}=") == std::string::npos && (value.empty() || value[0] != ' '))
+        return value;
+    std::string braced = "{";
+    for (char c : value)
+        braced += c == '}' ? std::string("}}") : std::string(1, c);
+    return braced + "}";
+}
+
+// The data source by its name, with the program's bound on the SQLite driver's lock wait over
+// whatever the data source says (the driver takes a connection string's value over its data
+// source's; other drivers pass over a key they do not know).
+SQLRETURN ConnectTo(DB_handle& h) {
+    std::string text = "DSN=" + ConnectionValue(h.dataSource) +
+                       ";Timeout=" + std::to_string(DB_LOCK_WAIT_MS / 2);
+    // An empty name leaves the data source's own (psqlODBC's Username).
+    if (!h.userName.empty())
+        text += ";UID=" + ConnectionValue(h.userName);
+    if (!h.password.empty())
+        text += ";PWD=" + ConnectionValue(h.password);
+    SQLCHAR completed[1024];
+    SQLSMALLINT length = 0;
+    return SQLDriverConnect(h.dbc, nullptr, (SQLCHAR*)text.c_str(), SQL_NTS, completed,
+                            sizeof completed, &length, SQL_DRIVER_NOPROMPT);
+}
+
+// What follows every connect: the statement handle, the engine, and on a server the bound on
+// waits for another connection's row or table lock, kept for the whole session.
+DB_error StartSession(DB_handle& h) {
+    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, h.dbc, &h.stmt);
+    if (!SQL_SUCCEEDED(rc)) {
+        h.stmt = SQL_NULL_HSTMT;
+        return DB_odbc_error(rc, SQL_HANDLE_DBC, h.dbc);
+    }
+    char name[256] = {};
+    SQLSMALLINT length = 0;
+    h.engine = DB_engine::SQLite;
+    if (SQL_SUCCEEDED(SQLGetInfo(h.dbc, SQL_DBMS_NAME, name, sizeof name, &length)) &&
+        strncasecmp(name, "PostgreSQL", 10) == 0) {
+        h.engine = DB_engine::PostgreSQL;
+        const std::string bound = "SET lock_timeout = " + std::to_string(DB_LOCK_WAIT_MS);
+        // A SET inside a transaction that is rolled back is undone: it is committed at once.
+        const bool set = SQL_SUCCEEDED(SQLExecDirect(h.stmt, (SQLCHAR*)bound.c_str(), SQL_NTS));
+        SQLFreeStmt(h.stmt, SQL_CLOSE);
+        SQLEndTran(SQL_HANDLE_DBC, h.dbc, set ? SQL_COMMIT : SQL_ROLLBACK);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 DB_error DB_connect(const char* dataSource, const char* userName, const char* password,
                     DB_handle** out) {
     if (dataSource == nullptr || userName == nullptr || password == nullptr || out == nullptr) {
@@ -69,6 +127,9 @@ DB_error DB_connect(const char* dataSource, const char* userName, const char* pa
                   reinterpret_cast<SQLPOINTER>(SQL_CP_ONE_PER_DRIVER), SQL_IS_UINTEGER);
 
     auto* h = new DB_handle;
+    h->dataSource = dataSource;
+    h->userName = userName;
+    h->password = password;
     SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h->env);
     if (!SQL_SUCCEEDED(rc)) {
         delete h;
@@ -92,8 +153,7 @@ DB_error DB_connect(const char* dataSource, const char* userName, const char* pa
     rc = SQLSetConnectAttr(h->dbc, SQL_ATTR_AUTOCOMMIT,
                            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
     if (SQL_SUCCEEDED(rc)) {
-        rc = SQLConnect(h->dbc, (SQLCHAR*)dataSource, SQL_NTS, (SQLCHAR*)userName, SQL_NTS,
-                        (SQLCHAR*)password, SQL_NTS);
+        rc = ConnectTo(*h);
     }
     if (!SQL_SUCCEEDED(rc)) {
         DB_error err = DB_odbc_error(rc, SQL_HANDLE_DBC, h->dbc);
@@ -102,16 +162,10 @@ DB_error DB_connect(const char* dataSource, const char* userName, const char* pa
         delete h;
         return err;
     }
-    rc = SQLAllocHandle(SQL_HANDLE_STMT, h->dbc, &h->stmt);
-    if (!SQL_SUCCEEDED(rc)) {
-        DB_error err = DB_odbc_error(rc, SQL_HANDLE_DBC, h->dbc);
-        h->stmt = SQL_NULL_HSTMT;
+    if (DB_error err = StartSession(*h)) {
         DB_disconnect(h);
         return err;
     }
-    h->dataSource = dataSource;
-    h->userName = userName;
-    h->password = password;
     *out = h;
     return std::nullopt;
 }
@@ -151,17 +205,12 @@ DB_error DB_reconnect(DB_handle* h) {
         SQLSetConnectAttr(h->dbc, SQL_ATTR_AUTOCOMMIT,
                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
     if (SQL_SUCCEEDED(rc)) {
-        rc = SQLConnect(h->dbc, (SQLCHAR*)h->dataSource.c_str(), SQL_NTS,
-                        (SQLCHAR*)h->userName.c_str(), SQL_NTS, (SQLCHAR*)h->password.c_str(),
-                        SQL_NTS);
+        rc = ConnectTo(*h);
     }
     if (!SQL_SUCCEEDED(rc)) {
         return DB_odbc_error(rc, SQL_HANDLE_DBC, h->dbc);
     }
-    rc = SQLAllocHandle(SQL_HANDLE_STMT, h->dbc, &h->stmt);
-    if (!SQL_SUCCEEDED(rc)) {
-        DB_error err = DB_odbc_error(rc, SQL_HANDLE_DBC, h->dbc);
-        h->stmt = SQL_NULL_HSTMT;
+    if (DB_error err = StartSession(*h)) {
         SQLDisconnect(h->dbc);
         return err;
     }
@@ -272,34 +321,70 @@ DB_error DB_finish(DB_handle* handle, DB_error result) {
 
 namespace {
 
-struct CauseWording {
-    const char* words;
-    DB_cause cause;
-};
+// SQLite's primary result codes, as its driver gives them for the native error number.
+constexpr int kSqliteBusy = 5, kSqliteLocked = 6, kSqliteReadOnly = 8, kSqliteIoError = 10,
+              kSqliteFull = 13, kSqliteCantOpen = 14;
 
-// The engines' own words for the causes, SQLite's first, then PostgreSQL's.
-constexpr CauseWording kCauseWordings[] = {
-    {"database or disk is full", DB_cause::DiskFull},
-    {"no space left on device", DB_cause::DiskFull},
-    {"attempt to write a readonly database", DB_cause::Unwritable},
-    {"unable to open database file", DB_cause::Unwritable},
-    {"disk I/O error", DB_cause::Unwritable},
-    {"read-only transaction", DB_cause::Unwritable},
-    {"database is locked", DB_cause::Locked},
-    {"database table is locked", DB_cause::Locked},
-    {"could not obtain lock", DB_cause::Locked},
-};
+// A catalog write needs a few pages for its journal and its data: below this the disk is full.
+constexpr unsigned long long kRoomForAWrite = 1ull << 20;
 
 } // namespace
 
-DB_cause DB_failure_cause(const std::string& error) {
-    if (DB_is_connection_lost(error)) {
+bool DB_no_room_for(const std::string& path) {
+    if (path.empty())
+        return false;
+    struct statvfs disk {};
+    std::string at = path;
+    if (statvfs(at.c_str(), &disk) != 0) {
+        // A file that is not there yet: its folder's file system is where it goes.
+        const std::size_t slash = at.rfind('/');
+        at = slash == std::string::npos ? std::string(".") : at.substr(0, slash + 1);
+        if (statvfs(at.c_str(), &disk) != 0)
+            return false;
+    }
+    // Root writes into the blocks a file system keeps back for it.
+    const unsigned long long blocks = geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+    return blocks * disk.f_frsize < kRoomForAWrite;
+}
+
+DB_cause DB_failure_cause(const std::string& error, DB_engine engine,
+                          const std::string& databaseFile) {
+    // "[SSSSS][native]message", as DB_odbc_error writes it.
+    const std::size_t close = error.find(']', 7);
+    if (error.size() < 9 || error[0] != '[' || error[6] != ']' || error[7] != '[' ||
+        close == std::string::npos)
+        return DB_cause::Other;
+    const std::string state = error.substr(1, 5);
+    if (DB_is_connection_lost(error))
         return DB_cause::Lost;
+    if (engine == DB_engine::PostgreSQL) {
+        if (state == "53100") // disk_full
+            return DB_cause::DiskFull;
+        if (state == "55P03" || state == "40P01") // lock_not_available, deadlock_detected
+            return DB_cause::Locked;
+        if (state == "25006") // read_only_sql_transaction
+            return DB_cause::ReadOnlyServer;
+        return DB_cause::Other;
     }
-    for (const CauseWording& wording : kCauseWordings) {
-        if (ContainsNoCase(error, wording.words)) {
-            return wording.cause;
-        }
+    char* end = nullptr;
+    const long native = std::strtol(error.c_str() + 8, &end, 10);
+    if (end != error.c_str() + close)
+        return DB_cause::Other;
+    // An extended result code carries its primary code in its low byte.
+    switch (static_cast<int>(native & 0xFF)) {
+    case kSqliteFull:
+        return DB_cause::DiskFull;
+    case kSqliteReadOnly:
+        return DB_cause::Unwritable;
+    case kSqliteIoError:
+    case kSqliteCantOpen:
+        // The driver says "disk I/O error" when a full disk refuses the files SQLite keeps
+        // beside the catalog: the file system says which it is.
+        return DB_no_room_for(databaseFile) ? DB_cause::DiskFull : DB_cause::Unwritable;
+    case kSqliteBusy:
+    case kSqliteLocked:
+        return DB_cause::Locked;
+    default:
+        return DB_cause::Other;
     }
-    return DB_cause::Other;
 }

@@ -12,6 +12,8 @@ using DB_error = std::optional<std::string>;
 
 class DB_signature_cache;
 
+enum class DB_engine { SQLite, PostgreSQL };
+
 struct DB_handle {
     DB_handle();
     ~DB_handle();
@@ -24,6 +26,9 @@ struct DB_handle {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     // What the connection was opened with: a long read may open more of the same.
     std::string dataSource, userName, password;
+    // The engine behind the connection (from the driver's DBMS name): the codes in its error
+    // texts are that engine's.
+    DB_engine engine = DB_engine::SQLite;
     // The catalog's change counter table is known to exist.
     bool changeCounterReady = false;
     // Similarity searches scan the signatures held here; off, they take the SQL path.
@@ -49,15 +54,27 @@ bool DB_is_connection_lost(const std::string& error);
 
 // Why a call failed, where the cause is one that every further write of the catalog would meet
 // until it is gone: the catalog's disk is full, its file cannot be written (or opened), another
-// program holds it locked, or the connection to its server was lost. Other: anything else,
-// which may concern only the rows of that call.
-enum class DB_cause { Other, DiskFull, Unwritable, Locked, Lost };
-DB_cause DB_failure_cause(const std::string& error);
+// program holds it locked, the database server accepts no changes, or the connection to its
+// server was lost. Other: anything else, which may concern only the rows of that call.
+//
+// The cause is read from the engine's own codes in the text ("[SSSSS][native]message"): the
+// result code SQLite gives as the native number, PostgreSQL's SQLSTATE. The message's words
+// never count, since a path in it can hold any words. A SQLite I/O error or a file that cannot
+// be opened is a full disk when the catalog file's file system has no room left
+// (`databaseFile`, where known).
+enum class DB_cause { Other, DiskFull, Unwritable, Locked, ReadOnlyServer, Lost };
+DB_cause DB_failure_cause(const std::string& error, DB_engine engine,
+                          const std::string& databaseFile = {});
 
-// How long a statement waits for another program's lock on a SQLite catalog before it gives up
-// with "database is locked": a few seconds under the busy cursor, not the driver's minutes. The
-// catalog's own data source is written with the driver's Timeout to match, and the direct reads
-// of the catalog file wait as long.
+// True when the file system that holds `path` (a file or a folder) has less room than a
+// write of the catalog needs.
+bool DB_no_room_for(const std::string& path);
+
+// How long a statement waits for another program's lock on the catalog before it gives up: a
+// few seconds under the busy cursor, not the driver's minutes. The program sets it on every
+// connection, whatever the data source says: the SQLite driver's wait (which it makes twice,
+// so half of it is asked for), the server's lock_timeout on PostgreSQL; the direct reads of
+// the catalog file wait as long.
 constexpr int DB_LOCK_WAIT_MS = 3000;
 
 // The one rule that turns an ODBC return code into an error text; the diagnostic record is

@@ -1,8 +1,11 @@
 #include "collection/db/metadata_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <istream>
 #include <sstream>
+#include <vector>
+
+#include "audio/file_buffer.h"
+#include "audio/general_helpers.h"
 
 #include "collection/db/utf8_text.h"
 
@@ -152,11 +155,33 @@ DB_error DB_read_metadata_text(std::string_view text, DB_metadata_list& list) {
 
 DB_error DB_read_metadata_file(const std::string& path, DB_metadata_list& list) {
     list.Clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Opened as every sound file is: a named pipe, a device or a folder is refused before it
+    // could block the open or be read without end.
+    std::vector<char> storage(1 << 16);
+    CUP_FileBuffer buffer(storage.data(), static_cast<int>(storage.size()));
+    if (!buffer.Open(path.c_str(), std::ios::in | std::ios::binary)) {
+        if (!buffer.OpenError().empty()) {
+            return "unable to open metadata file: " + buffer.OpenError();
+        }
         return "unable to open metadata file";
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string tooLarge = "metadata file is too large (more than " +
+                                 std::to_string(kMetadataFileMaxBytes >> 20) +
+                                 " MB, far more than an export of MyTambrel writes)";
+    if (static_cast<std::uint64_t>(GetFileSize(path)) > kMetadataFileMaxBytes) {
+        return tooLarge;
+    }
+    std::istream in(&buffer);
+    std::string text;
+    std::vector<char> chunk(1 << 16);
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        // The file may grow while it is read.
+        if (text.size() + static_cast<std::size_t>(in.gcount()) > kMetadataFileMaxBytes) {
+            return tooLarge;
+        }
+        text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
         return "unable to open metadata file";
     }

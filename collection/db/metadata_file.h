@@ -2,6 +2,7 @@
 // Metadata text files (.tmi): "TAMBREL METADATA", then blocks of "KEY value" lines, each
 // block starting with FILENAME.
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -9,6 +10,11 @@
 
 #include "collection/db/connection.h"
 #include "collection/db/metadata_record.h"
+
+// The largest metadata file read. An export writes a few hundred bytes a file, at most about
+// 2.5 KB (nine texts of 250 bytes): 256 MB stands for a hundred thousand files of full texts,
+// well over a million as texts are; a file past it (a link to an endless device) is refused.
+inline constexpr std::size_t kMetadataFileMaxBytes = std::size_t{256} << 20;
 
 // Reads the whole file into a new list of records; on an error the list is left empty.
 // Each line that is valid UTF-8 is read as UTF-8; any other is taken as Windows-1252 and its

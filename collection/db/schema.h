@@ -7,8 +7,6 @@
 
 #include "collection/db/connection.h"
 
-enum class DB_engine { SQLite, PostgreSQL };
-
 // Finds out which engine is behind the connection from the driver's DBMS name.
 DB_error DB_detect_engine(DB_handle* h, DB_engine* engine, std::string* dbmsName);
 

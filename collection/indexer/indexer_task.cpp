@@ -37,6 +37,7 @@ bool IndexerTaskObj::StartUpdate(IndexerBoxLink& box) {
     }
     row_ = 0;
     percent_ = 0;
+    changed_ = 0;
     Start();
     return true;
 }
@@ -267,13 +268,37 @@ void IndexerTaskObj::OnNotice(int notice, std::unique_ptr<NoticeData> data) {
     Acknowledge();
 }
 
+namespace {
+
+// What a failure of the whole catalog left of a row, once earlier rows of the run went in:
+// not "nothing", only this file's change.
+std::string RowNotChangedText(const CatalogUpdateItem& item, int changedBefore) {
+    std::string text = item.record.path + (item.keep ? " was not stored in MyTambrel."
+                                                     : " was not removed from MyTambrel.");
+    text += changedBefore == 1 ? " The file this update changed before it stays changed."
+                               : " The " + std::to_string(changedBefore) +
+                                     " files this update changed before it stay changed.";
+    return text;
+}
+
+} // namespace
+
 void IndexerTaskObj::ApplyRowAndTell(CatalogUpdateItem& item, IndexerNotice& notice) {
-    if (theCatalogDb != nullptr)
+    if (theCatalogDb != nullptr) {
         theCatalogDb->ClearCatalogWideFailure();
+        theCatalogDb->SetUnchangedText(changed_ > 0 ? RowNotChangedText(item, changed_)
+                                                    : std::string());
+    }
     // An update runs unattended: a box waiting for OK would hold every row after it.
     HeldCatalogMessages held;
     std::string error = ApplyRow(item, notice);
-    if (theCatalogDb != nullptr && theCatalogDb->CatalogWideFailure()) {
+    if (theCatalogDb != nullptr)
+        theCatalogDb->SetUnchangedText({});
+    if (error.empty())
+        ++changed_;
+    // Only a failure that is told stops the run: a call that failed and then went through
+    // on its own (a read made again on a new connection) is no failure.
+    if (!error.empty() && theCatalogDb != nullptr && theCatalogDb->CatalogWideFailure()) {
         // Every further row would fail the same way: the run stops at the first, and the
         // cause is told once, after the stop is on its way.
         box_->OnRowDone(notice.row, error);
@@ -311,8 +336,7 @@ std::string IndexerTaskObj::ApplyRow(CatalogUpdateItem& item, IndexerNotice& not
         // A file the catalog holds is stored again in place of its entry: a failure is a
         // failed change, and must not read as if the file were not catalogued. A row whose
         // earlier write failed still carries the stored id when the file was catalogued.
-        const bool stored =
-            item.InCatalog() || (item.state == CatalogUpdateItem::kError && item.record.fileId > 0);
+        const bool stored = item.HeldByCatalog();
         // The analysis reaches the row's record only now, on this thread; the row's metadata
         // is as it is now, not as it was copied when the update started.
         item.TakeAnalysis(std::move(notice.file));

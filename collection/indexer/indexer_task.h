@@ -99,4 +99,5 @@ private:
     int analysisThreads_ = 0;                        // user-interface thread
     Analyser analyser_;                              // set while no worker runs
     bool handling_ = false;                          // user-interface thread
+    int changed_ = 0; // rows whose change went into the catalog this run; user-interface thread
 };

@@ -206,6 +206,11 @@ std::string Validator::RecatalogFile(SoundFileObj& record) {
     return "Reindexed";
 }
 
+bool Validator::CatalogFailed() {
+    return theCatalogDb != nullptr &&
+           (theCatalogDb->CatalogWideFailure() || theCatalogDb->Unreachable());
+}
+
 void Validator::HandleMissingFile(SoundFileObj& record) {
     bool removed = false, fixed = false, ignored = false, notRemoved = false;
     const std::string path = record.path;
@@ -216,7 +221,9 @@ void Validator::HandleMissingFile(SoundFileObj& record) {
         notRemoved = !removed;
         changedCatalog_ = changedCatalog_ || removed;
     };
-    while (!removed && !fixed && !notRemoved && !stopRequested_) {
+    // A failure of the whole catalog has been told once and ends the run: nothing more is
+    // asked.
+    while (!removed && !fixed && !notRemoved && !stopRequested_ && !CatalogFailed()) {
         if (searchAll_) {
             const std::string candidate = FindInSearchFolder(record, searchFolder_);
             if (!candidate.empty()) {
@@ -226,6 +233,8 @@ void Validator::HandleMissingFile(SoundFileObj& record) {
                     return; // no longer catalogued: nothing left to fix
                 if (!fixed)
                     AddLine(candidate, message);
+                if (!fixed && CatalogFailed())
+                    break;
             }
             if (!fixed)
                 ignored = true;
@@ -249,7 +258,7 @@ void Validator::HandleMissingFile(SoundFileObj& record) {
                 fixed = TryRelocate(record, newLocation, message);
                 if (record.fileId < 0)
                     return; // no longer catalogued: nothing left to fix
-                if (!fixed)
+                if (!fixed && !CatalogFailed())
                     view_.ShowRelocateFailure(newLocation, message);
                 break;
             }
@@ -301,6 +310,8 @@ void Validator::Run() {
     view_.SetRunning(true);
     view_.SetEndState({});
     view_.ClearLines();
+    if (theCatalogDb != nullptr)
+        theCatalogDb->ClearCatalogWideFailure();
 
     SearchCriteria criteria;
     criteria.ownPitchOnly = 1;
@@ -335,15 +346,22 @@ void Validator::Run() {
             SoundFileObj& record = rows[next++].file;
             view_.ShowCurrentFile(true, record.path);
             std::int64_t size = 0;
-            if (!StatFile(record.path, size)) {
+            const std::string notAFile = NotRegularFileReason(record.path);
+            if (!notAFile.empty()) {
+                // A device or a pipe in the file's place never reads as changed, and is no
+                // sound whatever its time says.
+                AddLine(record.path, notAFile);
+            } else if (!StatFile(record.path, size)) {
                 HandleMissingFile(record);
             } else if (AudioFileUtil::IsFileNewer(record.path, record.indexDate)) {
                 const std::string message = RecatalogFile(record);
                 if (!message.empty())
                     AddLine(record.path, message);
             }
-            // The server went away: the rest is not checked (the loss has been told).
-            if (theCatalogDb != nullptr && theCatalogDb->Unreachable()) {
+            // The catalog itself failed (its disk full, its file unwritable, another program
+            // holding it, its server gone): every further file would meet the same, so the
+            // rest is not checked; the cause has been told once.
+            if (CatalogFailed()) {
                 readFailed = true;
                 break;
             }

@@ -73,6 +73,8 @@ public:
 
 private:
     void HandleMissingFile(SoundFileObj& record);
+    // A call failed for the whole catalog since the run began, or its server is gone.
+    static bool CatalogFailed();
     void AddLine(const std::string& path, const std::string& message);
 
     ValidatorView& view_;

@@ -8,7 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <istream>
 #include <utility>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "app/resources.h"
 #include "app/ui_seams.h"
 #include "audio/engine/replacing_file.h"
+#include "audio/file_buffer.h"
 #include "audio/general_helpers.h"
 #include "collection/audio_file_util.h"
 #include "collection/catalog_db.h"
@@ -542,9 +543,13 @@ bool PropertyBoxObj::CopyFileTo(const std::string& target) {
     // The file onto itself: nothing to write.
     if (source == target || SameFile(source, target))
         return true;
-    std::ifstream in(source, std::ios::binary);
-    if (!in)
+    // Through the guard every sound file is read by: what took the file's place meanwhile (a
+    // named pipe, a device) is refused, never waited on or copied without end.
+    std::vector<char> storage(1 << 16);
+    CUP_FileBuffer file(storage.data(), static_cast<int>(storage.size()));
+    if (!file.Open(source.c_str(), std::ios::in | std::ios::binary))
         return false;
+    std::istream in(&file);
     ReplacingFile out;
     if (!out.Open(target))
         return false;

@@ -1,6 +1,7 @@
 #include "app/validator_dlg.h"
 
 #include "collection/audio_file_util.h"
+#include "collection/db/data_source.h"
 #include "tests/app/fake_ui_seams.h"
 #include "tests/app/indexer_stand_ins.h"
 #include "tests/collection/db/failing_calls.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <sqlite3.h>
 #include <sys/time.h>
 
 #include <filesystem>
@@ -402,6 +404,71 @@ TEST_P(ValidatorTest, EnterBeginsTabAndSpaceStopEscapeCloses) {
     EXPECT_EQ(dialog_->EndState()->text().toStdString(), "Validation stopped");
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_FALSE(dialog_->isVisible());
+}
+
+// Another program holds MyTambrel while files changed on disk and files went missing: the
+// first write that fails says why, once, and the run stops there, as a Manage update does:
+// nothing more is tried or asked, and it ends as stopped.
+TEST_P(ValidatorTest, ACatalogThatCannotBeChangedStopsTheRunAfterOneBox) {
+    struct Case {
+        const char* name;
+        bool missing; // the files went missing (else they changed on disk)
+        int answer;
+    };
+    const Case cases[] = {
+        {"changed files", false, 0},
+        {"missing files, removed one by one", true, Validator::kRemoveThis},
+        {"missing files, looked for at a new place", true, Validator::kSearchThis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("DELETE FROM SOUND");
+        Exec("DELETE FROM TERM");
+        Exec("DELETE FROM AUDIO_FILE");
+        shown().clear();
+        asked_.clear();
+        std::vector<SoundFileObj> files;
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = std::string(c.missing ? "m" : "c") + std::to_string(i);
+            files.push_back(Catalogue(Tone(name + ".wav", 0.3, 300 + 100 * i)));
+            if (c.missing) {
+                // The new place holds the same sound under another name.
+                std::filesystem::rename(files.back().path, folder_.Path(name + "-moved.wav"));
+            } else {
+                Tone(name + ".wav", 0.4, 1000 + 100 * i);
+                TouchIntoFuture(files.back().path);
+            }
+        }
+        dialog_->SetMissingFileQuestion([&](const std::string& path, int& action,
+                                            std::string& location, std::string&) {
+            asked_.push_back(path);
+            action = c.answer;
+            location = path.substr(0, path.size() - 4) + "-moved.wav";
+            return true;
+        });
+        const std::string before = Snapshot();
+
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(DB_data_source_setting(dsn, "Database").c_str(), &other),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        FakeUiSeams seams;
+        dialog_->OnBeginValidating();
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+
+        ASSERT_EQ(shown().size(), 1u);
+        EXPECT_EQ(shown()[0].rfind("MyTambrel could not be changed: another program is changing "
+                                   "MyTambrel.",
+                                   0),
+                  0u)
+            << shown()[0];
+        EXPECT_TRUE(seams.boxes.empty()) << seams.boxes[0].text;
+        EXPECT_LE(asked_.size(), 1u);
+        EXPECT_LE(Lines().size(), 1u);
+        EXPECT_EQ(dialog_->EndState()->text().toStdString(), "Validation stopped");
+        EXPECT_EQ(Snapshot(), before);
+    }
 }
 
 INSTANTIATE_ON_SQLITE(ValidatorTest);

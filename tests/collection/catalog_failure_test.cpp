@@ -187,6 +187,72 @@ TEST_F(CatalogFailureTest, AnUnwritableCatalogFileIsWrittenOnceWritableAgain) {
     EXPECT_TRUE(shownMessages.empty()) << shownMessages[0];
 }
 
+// The tree refreshing right after a write failed on the unwritable file reads the catalog
+// again: that read must not count as the repair. Once the file is writable, the user's first
+// try goes in.
+TEST_F(CatalogFailureTest, TheFirstTryOnceTheFileIsWritableAgainGoesInAfterReadsMeanwhile) {
+    MountSmallDisk(4 << 20);
+    MakeCatalog();
+    // Without its write-ahead log the file can be read where it cannot be written: SQLite then
+    // opens it read-only without a word, as it does a file the user may not write.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_TRUE(disk_.SetReadOnly(true));
+    catalog_ = std::make_unique<CatalogDbObj>(dsn_);
+    SoundFileObj first = Record("/sounds/first.wav");
+    EXPECT_FALSE(catalog_->AddFile(first, Variants(1)));
+    ASSERT_EQ(shownMessages.size(), 1u);
+    EXPECT_EQ(shownMessages[0].rfind("MyTambrel could not be changed: the catalog file cannot be "
+                                     "written.",
+                                     0),
+              0u)
+        << shownMessages[0];
+    // Reads while the file is still unwritable.
+    EXPECT_FALSE(catalog_->IsInCatalog(first.path));
+    EXPECT_EQ(CategoryTotal(), 0);
+
+    ASSERT_TRUE(disk_.SetReadOnly(false));
+    shownMessages.clear();
+    EXPECT_TRUE(catalog_->AddFile(first, Variants(1)));
+    EXPECT_TRUE(shownMessages.empty()) << shownMessages[0];
+    EXPECT_TRUE(catalog_->IsInCatalog(first.path));
+    EXPECT_EQ(CategoryTotal(), 1);
+}
+
+// A program started on a disk that is already full: SQLite cannot make the files it keeps
+// beside the catalog, and its driver says "disk I/O error". The disk is full all the same, and
+// the box says so.
+TEST_F(CatalogFailureTest, AStartOnAFullDiskIsToldAsAFullDisk) {
+    MountSmallDisk(4 << 20);
+    MakeCatalog();
+    {
+        CatalogDbObj before(dsn_);
+        SoundFileObj first = Record("/sounds/first.wav");
+        ASSERT_TRUE(before.AddFile(first, Variants(1)));
+    }
+    ASSERT_TRUE(disk_.Fill());
+    catalog_ = std::make_unique<CatalogDbObj>(dsn_);
+    EXPECT_FALSE(catalog_->BuildShadowTables(0));
+    ASSERT_EQ(shownMessages.size(), 1u);
+    EXPECT_EQ(shownMessages[0].rfind("MyTambrel could not be changed: the disk is full. Nothing "
+                                     "was changed in MyTambrel. Make room on the disk, then try "
+                                     "again.",
+                                     0),
+              0u)
+        << shownMessages[0];
+
+    disk_.Free();
+    shownMessages.clear();
+    EXPECT_TRUE(catalog_->IsInCatalog("/sounds/first.wav"));
+    SoundFileObj second = Record("/sounds/second.wav");
+    EXPECT_TRUE(catalog_->AddFile(second, Variants(1)));
+    EXPECT_EQ(CategoryTotal(), 2);
+    EXPECT_TRUE(shownMessages.empty()) << shownMessages[0];
+}
+
 // Another program inside BEGIN EXCLUSIVE: a write waits a few seconds, then says who holds
 // MyTambrel and that nothing changed; reads go on meanwhile, and once the lock is gone the
 // same write goes in.

@@ -11,11 +11,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +27,7 @@
 #include "app/main_frame.h"
 #include "app/validator_dlg.h"
 #include "collection/audio_file_util.h"
+#include "collection/db/metadata_file.h"
 #include "tests/app/fake_ui_seams.h"
 #include "tests/app/indexer_stand_ins.h"
 #include "tests/journey/input_driver.h"
@@ -170,6 +173,42 @@ TEST_P(SpecialFileOpen, FileOpenSaysWhatThePathIsAndLeavesNoEditor) {
     EXPECT_FALSE(writer.Came()) << "the open waited for a writer";
 }
 
+// Tools/Import of a metadata file that is no file (a FIFO, a link to an endless device), or a
+// file far larger than any export: one box says why, at once, and nothing is listed.
+TEST_P(SpecialFileOpen, ImportSaysWhatTheMetadataPathIsAndListsNothing) {
+    const std::string fifo = folder_.Path("pipe.tmi");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    LateFifoWriter writer(fifo);
+    const std::string endless = folder_.Path("zero.tmi");
+    std::filesystem::create_symlink("/dev/zero", endless);
+    // Sparse: past the bound without taking the disk.
+    const std::string huge = folder_.Path("huge.tmi");
+    {
+        std::ofstream(huge) << "TAMBREL METADATA\n";
+    }
+    std::filesystem::resize_file(huge, kMetadataFileMaxBytes + 1);
+    const struct {
+        std::string path;
+        std::string box;
+    } cases[] = {
+        {fifo, "unable to open metadata file: " + FifoText(fifo)},
+        {endless, "unable to open metadata file: Not a file but a device: '" + endless + "'"},
+        {huge, "metadata file is too large (more than 256 MB, far more than an export of "
+               "MyTambrel writes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        FakeUiSeams seams;
+        seams.dialogAnswer = &c.path;
+        ASSERT_TRUE(input::PickMenu(frame_.get(), "Tools", "Import into MyTambrel..."));
+        ASSERT_TRUE(input::WaitUntil([&] { return !seams.boxes.empty(); }));
+        ASSERT_EQ(seams.boxes.size(), 1u);
+        EXPECT_EQ(seams.boxes[0].text, c.box);
+        EXPECT_EQ(controller_.ManageBox(), nullptr);
+    }
+    EXPECT_FALSE(writer.Came()) << "the import waited for a writer";
+}
+
 INSTANTIATE_ON_SQLITE(SpecialFileOpen);
 
 // A Manage update over a row whose file became a FIFO after it was listed, and over a FIFO
@@ -241,6 +280,46 @@ TEST_P(SpecialFileValidation, TheRunSaysWhatThePathIsAndCompletes) {
     EXPECT_EQ(dialog.EndState()->text().toStdString(), "Validation complete");
     EXPECT_TRUE(catalog_->IsInCatalog(path));
     EXPECT_FALSE(writer.Came()) << "the run waited for a writer";
+}
+
+// Catalogued files replaced by links to devices whose times are old: the run never reads them
+// as changed, and still gives each its line, leaving the entries to the user.
+TEST_P(SpecialFileValidation, EveryCataloguedPathThatIsNoLongerAFileGetsItsLine) {
+    std::vector<std::string> paths;
+    for (const char* device : {"/dev/null", "/dev/urandom"}) {
+        const std::string path =
+            Wave(std::filesystem::path(device).filename().string() + ".wav", 0.5);
+        SoundFileObj file;
+        file.path = path;
+        std::vector<SoundVariantObj> variants;
+        std::string error;
+        ASSERT_TRUE(AudioFileUtil::AnalyzeFile(file, variants, 0, error, nullptr, nullptr))
+            << error;
+        ASSERT_TRUE(catalog_->AddFile(file, variants));
+        ASSERT_TRUE(std::filesystem::remove(path));
+        std::filesystem::create_symlink(device, path);
+        paths.push_back(path);
+    }
+
+    FakeController controller;
+    FakeUiSeams seams;
+    ValidatorDlg dialog(nullptr, controller);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    input::Click(dialog.BeginButton());
+    ASSERT_TRUE(input::WaitUntil([&] { return dialog.BeginButton()->isEnabled(); }));
+    std::vector<std::string> lines;
+    for (int i = 0; i < dialog.Lines()->count(); ++i)
+        lines.push_back(dialog.Lines()->item(i)->text().toStdString());
+    std::sort(lines.begin(), lines.end());
+    std::sort(paths.begin(), paths.end());
+    ASSERT_EQ(lines.size(), 2u);
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(lines[i], paths[i] + ": Not a file but a device: '" + paths[i] + "'");
+    EXPECT_EQ(dialog.EndState()->text().toStdString(), "Validation complete");
+    EXPECT_TRUE(seams.boxes.empty());
+    for (const std::string& path : paths)
+        EXPECT_TRUE(catalog_->IsInCatalog(path));
 }
 
 INSTANTIATE_ON_SQLITE(SpecialFileValidation);

@@ -92,9 +92,8 @@ void IndexerBoxObj::ShowUpdateProgress(int row, int percent) {
     if (row < 0 || row >= static_cast<int>(items_.size()))
         return;
     const CatalogUpdateItem& item = *items_[row];
-    const char* action = !item.keep                                       ? "remove"
-                         : item.state != CatalogUpdateItem::kNotInCatalog ? "change"
-                                                                          : "add";
+    // A row in error is worded by what the catalog holds: an add that failed is still one.
+    const char* action = !item.keep ? "remove" : item.HeldByCatalog() ? "change" : "add";
     const std::string text = UpdatingText(row, static_cast<int>(items_.size()), action);
     if (window_ == nullptr)
         return;

@@ -4,7 +4,9 @@
 #include <sqlext.h>
 
 #include "catalog_fixture.h"
+#include "catalog_test_env.h"
 #include "collection/db/statement.h"
+#include "tests/support/small_disk.h"
 
 using ConnectionTest = CatalogTest;
 
@@ -145,4 +147,78 @@ TEST(ConnectionLost, TheStateOrTheDriversWordsTell) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(DB_is_connection_lost(c.text), c.lost) << c.text;
+}
+
+// What every further write would meet is read from the engine's own code, never from words
+// that a path or a text in the message could hold.
+TEST(FailureCause, TheEnginesCodesTellNotTheWordsOfTheMessage) {
+    struct Case {
+        const char* text;
+        DB_engine engine;
+        DB_cause cause;
+    };
+    const DB_engine sqlite = DB_engine::SQLite, postgres = DB_engine::PostgreSQL;
+    const Case cases[] = {
+        // SQLite: the driver gives the engine's result code as the native number.
+        {"[HY000][13][SQLite]database or disk is full (13)", sqlite, DB_cause::DiskFull},
+        {"[HY000][8][SQLite]attempt to write a readonly database (8)", sqlite,
+         DB_cause::Unwritable},
+        {"[HY000][14][SQLite]unable to open database file (14)", sqlite, DB_cause::Unwritable},
+        {"[HY000][10][SQLite]disk I/O error (10)", sqlite, DB_cause::Unwritable},
+        {"[HY000][778][SQLite]disk I/O error", sqlite, DB_cause::Unwritable}, // IOERR_WRITE
+        {"[HY000][5][SQLite]database is locked (5)", sqlite, DB_cause::Locked},
+        {"[HY000][6][SQLite]database table is locked (6)", sqlite, DB_cause::Locked},
+        {"[HY000][19][SQLite]UNIQUE constraint failed", sqlite, DB_cause::Other},
+        // Words of a cause in a path or a text, under another code.
+        {"[HY000][1][SQLite]no such table: '/mnt/database is locked/x'", sqlite,
+         DB_cause::Other},
+        {"[HY000][1]cannot read '/disk is full/no space left on device.wav'", sqlite,
+         DB_cause::Other},
+        {"[HY000][19]read-only transaction", sqlite, DB_cause::Other},
+        // PostgreSQL: the server's SQLSTATE.
+        {"[53100][1]ERROR: could not extend file: No space left on device", postgres,
+         DB_cause::DiskFull},
+        {"[55P03][1]ERROR: canceling statement due to lock timeout", postgres,
+         DB_cause::Locked},
+        {"[40P01][1]ERROR: deadlock detected", postgres, DB_cause::Locked},
+        {"[25006][1]ERROR: cannot execute INSERT in a read-only transaction", postgres,
+         DB_cause::ReadOnlyServer},
+        {"[57P01][7]FATAL: terminating connection due to administrator command", postgres,
+         DB_cause::Lost},
+        {"[23505][1]ERROR: duplicate key value '/database is locked'", postgres,
+         DB_cause::Other},
+        // A SQLite code number from a server's driver means something else there.
+        {"[HY000][5]ERROR: database is locked", postgres, DB_cause::Other},
+        {"[HY000][13]disk I/O error", postgres, DB_cause::Other},
+        {"invalid argument to DB_index", sqlite, DB_cause::Other},
+        {"[HY000][x]disk I/O error", sqlite, DB_cause::Other},
+        {"", sqlite, DB_cause::Other},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DB_failure_cause(c.text, c.engine), c.cause) << c.text;
+}
+
+// SQLite says "disk I/O error" when a full disk refuses the files it keeps beside the catalog:
+// the catalog file's file system tells whether that is a full disk.
+TEST(FailureCause, AnIoErrorOnAFullDiskIsAFullDisk) {
+    SmallDisk disk;
+    const std::string failure =
+        disk.Mount(CatalogTestEnv::Get().folder + "/full-disk", std::size_t{1} << 20);
+    if (!failure.empty())
+        GTEST_SKIP() << "no file system of the test's own can be mounted: " << failure;
+    const std::string catalog = disk.Folder() + "/catalog.db";
+    const char* ioError = "[HY000][10][SQLite]disk I/O error (10)";
+    EXPECT_EQ(DB_failure_cause(ioError, DB_engine::SQLite, catalog), DB_cause::Unwritable);
+    ASSERT_TRUE(disk.Fill());
+    EXPECT_TRUE(DB_no_room_for(catalog));
+    EXPECT_EQ(DB_failure_cause(ioError, DB_engine::SQLite, catalog), DB_cause::DiskFull);
+    EXPECT_EQ(DB_failure_cause("[HY000][14][SQLite]unable to open database file (14)",
+                               DB_engine::SQLite, catalog),
+              DB_cause::DiskFull);
+    // Another cause stays what its code says.
+    EXPECT_EQ(DB_failure_cause("[HY000][5][SQLite]database is locked (5)", DB_engine::SQLite,
+                               catalog),
+              DB_cause::Locked);
+    disk.Free();
+    EXPECT_FALSE(DB_no_room_for(catalog));
 }

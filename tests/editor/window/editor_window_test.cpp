@@ -11,7 +11,13 @@
 #include <QComboBox>
 #include <QToolBar>
 #include <QWindow>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -378,6 +384,42 @@ TEST_P(EditorWindow, SaveAsWritesOtherFormatsRatesAndChannels) {
     // ... and onto itself it writes nothing.
     ASSERT_TRUE(box->SaveFile(copy, 1, 11025, 2, box->record.compression, false));
     EXPECT_EQ(Bytes(copy), Bytes(au));
+}
+
+// The file an unchanged sound is copied from became a named pipe after it was opened: the copy
+// is refused at once through the guard every sound read passes, without waiting for a writer,
+// and nothing is written.
+TEST_P(EditorWindow, ACopyFromAFileThatBecameAPipeIsRefusedWithoutWaiting) {
+    const std::string path = Tone();
+    Open(path);
+    ASSERT_FALSE(box->modified);
+    ASSERT_TRUE(std::filesystem::remove(path));
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    // A writer that comes after a while, again and again: a copy that waits for one in open()
+    // gets an empty pipe and fails the test instead of hanging it.
+    std::atomic<bool> stop{false}, came{false};
+    std::thread writer([&] {
+        for (int waited = 0; !stop && waited < 3000; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!stop) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                came = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const std::string copy = folder.Path("copy.wav");
+    const bool saved = box->SaveFile(copy, box->record.channels, box->app.mixer->rate,
+                                     box->record.format, box->record.compression, false);
+    stop = true;
+    writer.join();
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(came) << "the copy waited for a writer";
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    ASSERT_FALSE(seams.boxes.empty());
+    EXPECT_EQ(seams.boxes.back().text, "File could not be saved");
 }
 
 TEST_P(EditorWindow, AFileWithoutAWriterIsSavedThroughSaveAs) {

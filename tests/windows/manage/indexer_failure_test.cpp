@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -176,6 +177,47 @@ TEST_P(IndexerFailureTest, ARowThatFailsAloneIsMarkedOnItsRowWithoutABox) {
     EXPECT_EQ(window_.statusTexts.back(), "Update Completed: 1 file could not be updated");
 }
 
+// The disk fills after two rows went in: the box names the file that was not stored and says
+// that what the update stored before it stays; that file's row is worded by what the catalog
+// holds of it (not stored: an add) when the next update reaches it.
+TEST_P(IndexerFailureTest, ADiskThatFillsMidwayTellsWhatTheFailingRowLeftAndTheNextRunAddsIt) {
+    UsePreparedCatalog(4 << 20);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    for (int i = 0; i < 4; ++i)
+        AddRow(Wave("mid" + std::to_string(i) + ".wav", 1));
+    window_.onRepaint = [&](int row) {
+        if (row == 1)
+            ASSERT_TRUE(disk_.Fill());
+    };
+    RunUpdate();
+    window_.onRepaint = nullptr;
+    disk_.Free();
+    ASSERT_EQ(shown().size(), 1u);
+    const std::string& box = shown()[0];
+    EXPECT_EQ(box.rfind("MyTambrel could not be changed: the disk is full. " + Row(2).record.path +
+                            " was not stored in MyTambrel. The 2 files this update changed "
+                            "before it stay changed. Make room on the disk, then try again.",
+                        0),
+              0u)
+        << box;
+    EXPECT_EQ(box.find("Nothing was changed"), std::string::npos) << box;
+    EXPECT_EQ(window_.statusTexts.back(),
+              "Update Stopped after 3 of 4 files: 1 file could not be updated");
+    EXPECT_EQ(Row(2).state, CatalogUpdateItem::kError);
+    EXPECT_FALSE(theCatalogDb->IsInCatalog(Row(2).record.path));
+
+    shown().clear();
+    RunUpdate();
+    EXPECT_TRUE(shown().empty());
+    EXPECT_NE(std::find(window_.statusTexts.begin(), window_.statusTexts.end(),
+                        "Updating 3 of 4 (add)"),
+              window_.statusTexts.end());
+    EXPECT_EQ(window_.statusTexts.back(), "Update Completed");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(theCatalogDb->IsInCatalog(Row(i).record.path)) << i;
+}
+
 INSTANTIATE_ON_SQLITE(IndexerFailureTest);
 
 // PostgreSQL: the server ends the program's connection in the middle of an update (an
@@ -218,6 +260,36 @@ TEST_P(IndexerServerEndsConnectionTest, TheUpdateStopsAsTheBoxSays) {
     RunUpdate();
     EXPECT_TRUE(shown().empty());
     EXPECT_EQ(window_.statusTexts.back(), "Update Completed");
+    EXPECT_EQ(CountRows("SELECT CAST(COUNT(*) AS INTEGER) FROM AUDIO_FILE"), 4);
+}
+
+// The server ends the program's session between two rows (or while Manage only listed its
+// rows): the next row's first call is a read, made again on a new connection, and it went
+// through. That is no failure: the update goes on and stores every row, without a box.
+TEST_P(IndexerServerEndsConnectionTest, ASessionEndedBetweenRowsIsMadeAgainAndTheUpdateGoesOn) {
+    for (int i = 0; i < 4; ++i)
+        AddRow(Wave("on" + std::to_string(i) + ".wav", 1));
+    auto endSession = [&] {
+        CountRows("SELECT CAST(COUNT(pg_terminate_backend(pid)) AS INTEGER) FROM "
+                  "pg_stat_activity WHERE datname = current_database() AND "
+                  "pid <> pg_backend_pid()");
+    };
+    // Ended while idle before the update, and again once the first row is stored.
+    endSession();
+    bool ended = false;
+    window_.onRepaint = [&](int row) {
+        if (row == 0 && !ended) {
+            ended = true;
+            endSession();
+        }
+    };
+    RunUpdate();
+    window_.onRepaint = nullptr;
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(shown().empty()) << shown()[0];
+    EXPECT_EQ(window_.statusTexts.back(), "Update Completed");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Row(i).state, CatalogUpdateItem::kInCatalog) << i;
     EXPECT_EQ(CountRows("SELECT CAST(COUNT(*) AS INTEGER) FROM AUDIO_FILE"), 4);
 }
 
