@@ -62,6 +62,8 @@ struct Pool {
     std::atomic<std::size_t> held{0};
 };
 
+std::atomic<SoundMemoryGate> theGate{nullptr};
+
 // Never destroyed: vectors in static objects may free into it during the program's exit.
 Pool& ThePool() {
     static Pool* pool = new Pool;
@@ -117,6 +119,8 @@ bool Full(const Slab& slab) {
 } // namespace
 
 void* AllocateSoundMemory(std::size_t bytes) {
+    if (const SoundMemoryGate gate = theGate.load(std::memory_order_relaxed); gate && !gate())
+        throw std::bad_alloc();
     Pool& pool = ThePool();
     bytes = bytes == 0 ? 1 : bytes;
     if (bytes > kLargestSlot) {
@@ -187,6 +191,10 @@ void FreeSoundMemory(void* memory, std::size_t bytes) noexcept {
     }
     munmap(slab, kSlabBytes);
     pool.held -= kSlabBytes;
+}
+
+void SetSoundMemoryGate(SoundMemoryGate gate) {
+    theGate.store(gate);
 }
 
 std::size_t SoundMemoryHeld() {

@@ -19,6 +19,11 @@ void FreeSoundMemory(void* memory, std::size_t bytes) noexcept;
 // The bytes held from the system for sound memory now, spare slab included.
 std::size_t SoundMemoryHeld();
 
+// For tests that make memory run out at a chosen point: asked before every allocation, a gate
+// that answers false makes it throw std::bad_alloc. None (null) by default.
+using SoundMemoryGate = bool (*)();
+void SetSoundMemoryGate(SoundMemoryGate gate);
+
 template <typename T> class SoundAllocator {
 public:
     using value_type = T;
