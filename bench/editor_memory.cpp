@@ -21,6 +21,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "audio/engine/sound_memory.h"
 #include "editor/window/audio_file_frm.h"
 #include "editor/window/audio_file_view.h"
 #include "editor/window/property_box.h"
@@ -135,6 +136,9 @@ void BM_ResidentSizeAroundAnEditor(benchmark::State& state) {
         state.counters["heap_in_use_after_close_MB"] = heapAfterClose;
         state.counters["heap_in_use_after_20_cycles_MB"] = HeapInUseMegabytes();
         state.counters["close_ms"] = closeMs;
+        // The samples' own memory, apart from the heap: one spare slab at most.
+        state.counters["sound_memory_after_20_cycles_MB"] =
+            static_cast<double>(SoundMemoryHeld()) / (1024.0 * 1024.0);
     }
 }
 BENCHMARK(BM_ResidentSizeAroundAnEditor)
