@@ -4,7 +4,8 @@
 // Effects/Animals/Dog, the rest spread over 40 categories of 10 sub-categories in the three
 // classes. Measured: filling the tree (the controller's FillCategoryTree into the real
 // LocalFilesView), reading the counts into a taxonomy (start-up), and ShowCategory of the
-// 20,000-file category up to the first painted page of the main list's table.
+// 20,000-file category up to the first painted page of the main list's table, also after a sound
+// was held.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include <string>
 
 #include "bench/bench_odbc.h"
+#include "audio/engine/sample_mixer.h"
 #include "app/app_controller.h"
 #include "collection/catalog_db.h"
 #include "collection/db/catalog.h"
@@ -304,5 +306,14 @@ void BM_ShowCategoryFirstPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ShowCategoryFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The first page again once the program has held a sound (an editor's or an indexed file's
+// comes before most lists): what the sound engine leaves in the heap must not slow the lists.
+// Last, as it lasts for the rest of the process.
+void BM_ShowCategoryFirstPageAfterASound(benchmark::State& state) {
+    { const CAP_SampleMixer sound(2, 44100, true); }
+    BM_ShowCategoryFirstPage(state);
+}
+BENCHMARK(BM_ShowCategoryFirstPageAfterASound)->Unit(benchmark::kMillisecond);
 
 } // namespace

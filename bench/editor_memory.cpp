@@ -1,19 +1,27 @@
-// What an editor window on a 10-minute stereo 44.1 kHz WAVE file leaves behind: the resident
-// size of the process before the file is opened, while it is open, after its window is closed,
-// and after 20 more opens and closes of it. Reported as counters, in megabytes; the time is
-// that of the whole run.
+// What an editor window on a 10-minute and on a 400 MB stereo 44.1 kHz WAVE file leaves
+// behind: the resident size of the process before the file is opened, while it is open, after
+// its window is closed, and over 20 more opens and closes of it. Reported as counters, in
+// megabytes; the time is that of the whole run.
+//
+// And what giving that memory back costs the rest of the program: after one editor has come
+// and gone, blocks of 256 KiB and 1 MiB allocated, touched and freed, as decoders, images and
+// row buffers do all the time.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <malloc.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "audio/engine/sound_memory.h"
 #include "editor/window/audio_file_frm.h"
 #include "editor/window/audio_file_view.h"
 #include "editor/window/property_box.h"
@@ -21,7 +29,9 @@
 
 namespace {
 
-constexpr int kSeconds = 600;
+constexpr int kTenMinutes = 600;
+// 400 MB of 16-bit stereo 44.1 kHz.
+constexpr int kFourHundredMegabytes = 2268;
 constexpr int kCycles = 20;
 
 QApplication& Application() {
@@ -34,10 +44,20 @@ QApplication& Application() {
     return *application;
 }
 
-std::string Wave(const char* name, int seconds) {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
-    WriteStereoWave(path, seconds, 7u, [](double t) { return 0.5 * std::sin(t * 2200.0); });
-    return path;
+// A file of that many seconds, made on first use and removed when the program ends.
+const std::string& Wave(int seconds) {
+    struct File {
+        std::string path;
+        explicit File(int seconds)
+            : path((std::filesystem::temp_directory_path() /
+                    ("bench_editor_memory_" + std::to_string(seconds) + "s.wav"))
+                       .string()) {
+            WriteStereoWave(path, seconds, 7u, [](double t) { return 0.5 * std::sin(t * 2200.0); });
+        }
+        ~File() { std::remove(path.c_str()); }
+    };
+    static std::map<int, File> files;
+    return files.try_emplace(seconds, seconds).first->second.path;
 }
 
 // The resident set size in megabytes, as the kernel counts it.
@@ -78,35 +98,80 @@ void OpenAndClose(const std::string& path, double* residentWhileOpen = nullptr) 
     QApplication::processEvents();
 }
 
+// The window's one-time costs (fonts, icons, the toolkit's caches) come with any file.
+void WarmUp() {
+    static const bool done = [] {
+        OpenAndClose(Wave(1));
+        return true;
+    }();
+    (void)done;
+}
+
 void BM_ResidentSizeAroundAnEditor(benchmark::State& state) {
     Application();
-    const std::string tenMinutes = Wave("bench_editor_memory_10min.wav", kSeconds);
-    // The window's one-time costs (fonts, icons, the toolkit's caches) come with any file.
-    const std::string short_ = Wave("bench_editor_memory_1s.wav", 1);
-    OpenAndClose(short_);
+    const std::string& path = Wave(static_cast<int>(state.range(0)));
+    WarmUp();
     for (auto _ : state) {
         const double before = ResidentMegabytes();
         double open = 0.0;
-        OpenAndClose(tenMinutes, &open);
+        OpenAndClose(path, &open);
         const double afterClose = ResidentMegabytes();
         const double heapAfterClose = HeapInUseMegabytes();
         const double closeMs = lastCloseMs;
-        for (int i = 0; i < kCycles; ++i)
-            OpenAndClose(tenMinutes);
+        // Every close, not only the last, is held to what the process had before the first
+        // open.
+        double worstKept = afterClose - before;
+        for (int i = 0; i < kCycles; ++i) {
+            OpenAndClose(path);
+            worstKept = std::max(worstKept, ResidentMegabytes() - before);
+        }
         const double afterCycles = ResidentMegabytes();
         state.counters["before_MB"] = before;
         state.counters["open_MB"] = open;
         state.counters["after_close_MB"] = afterClose;
         state.counters["after_20_cycles_MB"] = afterCycles;
         state.counters["kept_after_close_MB"] = afterClose - before;
+        state.counters["worst_kept_in_cycles_MB"] = worstKept;
         state.counters["growth_per_cycle_MB"] = (afterCycles - afterClose) / kCycles;
         state.counters["heap_in_use_after_close_MB"] = heapAfterClose;
         state.counters["heap_in_use_after_20_cycles_MB"] = HeapInUseMegabytes();
         state.counters["close_ms"] = closeMs;
+        // The samples' own memory, apart from the heap: one spare slab at most.
+        state.counters["sound_memory_after_20_cycles_MB"] =
+            static_cast<double>(SoundMemoryHeld()) / (1024.0 * 1024.0);
     }
-    std::remove(tenMinutes.c_str());
-    std::remove(short_.c_str());
 }
-BENCHMARK(BM_ResidentSizeAroundAnEditor)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ResidentSizeAroundAnEditor)
+    ->ArgName("seconds")
+    ->Arg(kTenMinutes)
+    ->Arg(kFourHundredMegabytes)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// 2,000 blocks of the given size, each allocated, written on every page and freed, after an
+// editor has opened a file and closed again.
+void BM_HeapBlocksAfterAnEditor(benchmark::State& state) {
+    Application();
+    WarmUp();
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * 1024;
+    const long page = sysconf(_SC_PAGESIZE);
+    for (auto _ : state) {
+        for (int i = 0; i < 2000; ++i) {
+            auto* block = static_cast<char*>(std::malloc(bytes));
+            for (std::size_t at = 0; at < bytes; at += static_cast<std::size_t>(page))
+                block[at] = static_cast<char>(i);
+            benchmark::DoNotOptimize(block);
+            benchmark::ClobberMemory();
+            std::free(block);
+        }
+    }
+}
+BENCHMARK(BM_HeapBlocksAfterAnEditor)
+    ->ArgName("KiB")
+    ->Arg(256)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

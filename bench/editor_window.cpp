@@ -1,5 +1,6 @@
 // The editor window with a 10-minute stereo 44.1 kHz WAVE file: opening it until the
 // waveform has painted once, and saving it back without edits against a plain file copy.
+// The open is measured on a 400 MB file of the same kind too.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr int kSeconds = 600;
+// 400 MB of 16-bit stereo 44.1 kHz.
+constexpr int kFourHundredMegabytes = 2268;
 
 QApplication& Application() {
     static int argc = 1;
@@ -42,9 +45,23 @@ std::string Beside(const std::string& name) {
     return (std::filesystem::temp_directory_path() / name).string();
 }
 
+// The 400 MB file, made on first use and removed when the program ends.
+const std::string& FourHundredMegabytes() {
+    struct File {
+        std::string path = Beside("bench_editor_400mb.wav");
+        File() {
+            WriteStereoWave(path, kFourHundredMegabytes, 11u,
+                            [](double t) { return 0.5 * std::sin(t * 1800.0); });
+        }
+        ~File() { std::remove(path.c_str()); }
+    };
+    static const File file;
+    return file.path;
+}
+
 void BM_OpenUntilFirstPaint(benchmark::State& state) {
     Application();
-    const std::string& path = TenMinutes();
+    const std::string& path = state.range(0) == kSeconds ? TenMinutes() : FourHundredMegabytes();
     for (auto _ : state) {
         auto box = std::make_unique<PropertyBoxObj>();
         if (!box->OpenFile(path)) {
@@ -58,7 +75,13 @@ void BM_OpenUntilFirstPaint(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenUntilFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OpenUntilFirstPaint)
+    ->ArgName("seconds")
+    ->Arg(kSeconds)
+    ->Arg(kFourHundredMegabytes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // An unedited file saved to its own path: nothing needs writing.
 void BM_SaveBackUnedited(benchmark::State& state) {

@@ -6,14 +6,6 @@
 #include <malloc.h>
 #endif
 
-void KeepHeapTopsSmall() {
-#if defined(__GLIBC__)
-    // The library's own starting bound, fixed: setting it stops it from growing.
-    static const bool kept = mallopt(M_TRIM_THRESHOLD, 128 * 1024) != 0;
-    (void)kept;
-#endif
-}
-
 void ReturnFreedSoundMemory() {
 #if defined(__GLIBC__)
     malloc_trim(0);

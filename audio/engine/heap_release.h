@@ -1,14 +1,12 @@
-// Giving the memory of freed sounds back to the system. A sound is held as many blocks of
-// about 0.1 s, made partly on the short-lived threads that load its tracks side by side, and so
-// in heap arenas of those threads. The C library keeps freed memory for reuse: its free chunks
-// stay resident until trimmed, and the free space at the top of an arena is kept up to a bound
-// it raises after every large allocation (up to 64 MB per arena). A closed sound would stay
-// resident, and every later one fragment the heap further.
+// Giving the heap's freed memory back to the system after a whole sound was freed. The
+// sound's samples live in memory of their own (audio/engine/sound_memory.h), which goes back
+// by itself; what the sound's window and file left in the heap (buffers, images) stays
+// resident as free chunks until trimmed.
+//
+// The return is made where a sound was freed, never by fixing the library's thresholds: a
+// fixed trim threshold also fixes its mmap threshold, after which every allocation of 128 KiB
+// or more anywhere in the process is a fresh mapping that faults on every page.
 #pragma once
-
-// Once, before the first sound is made: the top of every arena is given back beyond 128 KiB,
-// whatever large allocations came before.
-void KeepHeapTopsSmall();
 
 // Gives the free pages inside every arena back to the system: after a whole sound was freed.
 void ReturnFreedSoundMemory();

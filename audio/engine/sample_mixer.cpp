@@ -6,8 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "audio/engine/heap_release.h"
-
 namespace {
 
 // Whether column k holds full gain at row k and none at the other of the first `rows` rows.
@@ -23,7 +21,6 @@ template <typename Gains> bool UnitColumn(const Gains& gains, int k, int rows) {
 } // namespace
 
 CAP_SampleMixer::CAP_SampleMixer(int channels, int rate, bool createTracks) : rates_(rate) {
-    KeepHeapTopsSmall();
     this->channels = std::clamp(channels, 1, kMaxChannels);
     this->rate = rate;
     bits = 4;

@@ -159,7 +159,7 @@ void CAP_SampleTrack::BuildPyramid(SampleBlock* block) const {
     for (int level = 1; level <= levels_; ++level)
         size += 2 * LevelEntries(frames, level);
     // Built aside and swapped in: a block never holds a pyramid of another length.
-    std::vector<float> pyramid(static_cast<std::size_t>(size));
+    SoundVector<float> pyramid(static_cast<std::size_t>(size));
     if (frames == 0) {
         block->pyramid.swap(pyramid);
         return;

@@ -10,6 +10,7 @@
 
 #include "audio/engine/audio_container.h"
 #include "audio/engine/progress_callback.h"
+#include "audio/engine/sound_memory.h"
 #include "audio/sound_signature.h"
 
 struct SampleBlock {
@@ -22,10 +23,16 @@ struct SampleBlock {
     SampleBlock* groupHead = nullptr; // first block of the match run; null when unmatched
     int groupLength = 0;              // blocks spanned by the block's own candidate match
     bool selected = false;            // part of the current search selection
-    std::vector<float> samples;       // exactly `frames` samples
+    SoundVector<float> samples;       // exactly `frames` samples
     // Levels 1 and up; level k holds ceil(frames / 8^k) entries, its minima then its maxima,
     // each entry summarising 8 entries of the level below (level 1 reads the samples).
-    std::vector<float> pyramid;
+    SoundVector<float> pyramid;
+
+    // A block lives in sound memory with its samples.
+    static void* operator new(std::size_t bytes) { return AllocateSoundMemory(bytes); }
+    static void operator delete(void* memory, std::size_t bytes) noexcept {
+        FreeSoundMemory(memory, bytes);
+    }
 };
 
 class CAP_SampleTrack : public CAP_AudioContainer {

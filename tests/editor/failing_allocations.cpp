@@ -1,5 +1,7 @@
 #include "tests/editor/failing_allocations.h"
 
+#include "audio/engine/sound_memory.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -8,15 +10,25 @@ namespace {
 thread_local std::int64_t countdown = -1;
 thread_local bool failed = false;
 
-void* Allocate(std::size_t size) {
+// Whether the armed failure is this allocation.
+bool FailsNow() {
     if (countdown >= 0 && countdown-- == 0) {
         failed = true;
-        throw std::bad_alloc();
+        return true;
     }
+    return false;
+}
+
+void* Allocate(std::size_t size) {
+    if (FailsNow())
+        throw std::bad_alloc();
     if (void* p = std::malloc(size != 0 ? size : 1))
         return p;
     throw std::bad_alloc();
 }
+
+// The samples of sounds have memory of their own: its allocations count too.
+const bool soundMemoryCounted = (SetSoundMemoryGate([] { return !FailsNow(); }), true);
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // Makes one chosen allocation of the calling thread fail with std::bad_alloc, so that code
 // can be checked at every point where memory might run out. Only this test program's
-// operator new takes part.
+// operator new and the sound engine's sample memory take part.
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
@@ -160,6 +161,11 @@ CatalogFrm::CatalogFrm(IndexerBoxObj& box) : box_(&box) {
 
 CatalogFrm::~CatalogFrm() {
     tip_.DestroyPopup();
+    // The style keeps the pictures it drew for the window's frames, headers, scroll bars and
+    // branches, keyed by the palettes of the window's own widgets: no later window can use
+    // them, and without this they would stay until the cache is full. Other windows draw
+    // theirs again once.
+    QPixmapCache::clear();
     if (box_ != nullptr) {
         // Deleted without a close: the box must not call a window that is gone.
         IndexerBoxObj* box = box_;
