@@ -177,6 +177,23 @@ void DB_next_word(const char* text, int start, int* wordStart, int* wordEnd, std
     stem->clear();
 }
 
+bool DB_has_word_marks(const char* text) {
+    if (text == nullptr) {
+        return false;
+    }
+    const std::string_view s(text);
+    for (size_t pos = 0; pos < s.size();) {
+        size_t length;
+        bool valid;
+        const char32_t cp = DecodeUtf8(s, pos, &length, &valid);
+        if (valid && cp >= 0x80 && ClassOf(cp, valid) == kSeparator) {
+            return true;
+        }
+        pos += length;
+    }
+    return false;
+}
+
 bool DB_has_words(const char* text) {
     int wordStart;
     int wordEnd;
