@@ -26,8 +26,7 @@ QSize ElidedPathLabel::sizeHint() const {
 
 QSize ElidedPathLabel::minimumSizeHint() const {
     const QMargins margins = contentsMargins();
-    return {fontMetrics().averageCharWidth() * kAskedCharacters + margins.left() +
-                margins.right(),
+    return {fontMetrics().averageCharWidth() * kAskedCharacters + margins.left() + margins.right(),
             QLabel::minimumSizeHint().height()};
 }
 

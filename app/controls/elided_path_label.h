@@ -13,8 +13,6 @@ public:
 
     void SetFullText(const QString& text);
     const QString& FullText() const { return full_; }
-    // Whether the label shows less than its whole text.
-    bool IsElided() const { return text() != full_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

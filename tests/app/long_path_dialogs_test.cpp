@@ -120,29 +120,29 @@ TEST_P(LongPathDialogs, ValidatingAFileInALongFolderKeepsTheDialogsOnTheScreen) 
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     bool asked = false;
-    dialog.SetMissingFileQuestion([&](const std::string& path, int& action, std::string&,
-                                      std::string&) {
-        asked = true;
-        EXPECT_EQ(path, sound);
-        QApplication::processEvents();
-        ExpectElidedPath(dialog.CurrentFile(), sound);
-        ExpectOnScreen(&dialog, dialog.CurrentFile());
+    dialog.SetMissingFileQuestion(
+        [&](const std::string& path, int& action, std::string&, std::string&) {
+            asked = true;
+            EXPECT_EQ(path, sound);
+            QApplication::processEvents();
+            ExpectElidedPath(dialog.CurrentFile(), sound);
+            ExpectOnScreen(&dialog, dialog.CurrentFile());
 
-        // The question about the file shows its path the same way.
-        ValidatorActionDlg question(&dialog);
-        question.SetPath(path);
-        question.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&question));
-        QLabel* label = PathLabel(&question, sound);
-        ExpectElidedPath(label, sound);
-        if (label != nullptr)
-            ExpectOnScreen(&question, label);
-        for (QPushButton* button : question.findChildren<QPushButton*>())
-            ExpectOnScreen(&question, button);
-        question.reject();
-        action = Validator::kIgnoreThis;
-        return true;
-    });
+            // The question about the file shows its path the same way.
+            ValidatorActionDlg question(&dialog);
+            question.SetPath(path);
+            question.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&question));
+            QLabel* label = PathLabel(&question, sound);
+            ExpectElidedPath(label, sound);
+            if (label != nullptr)
+                ExpectOnScreen(&question, label);
+            for (QPushButton* button : question.findChildren<QPushButton*>())
+                ExpectOnScreen(&question, button);
+            question.reject();
+            action = Validator::kIgnoreThis;
+            return true;
+        });
     Click(&dialog, dialog.BeginButton());
     ASSERT_TRUE(asked);
     QApplication::processEvents();

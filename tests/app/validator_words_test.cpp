@@ -85,7 +85,8 @@ TEST_P(ValidatorWords, AValidationStoresMarkedEntriesAgainWithTheirWordsSplitAne
     EXPECT_EQ(Hits("bell"), 1);
     // Only the entries with marks were stored again; the one without keeps its index date.
     std::sort(controller.calls.begin(), controller.calls.end());
-    EXPECT_EQ(controller.calls, (std::vector<std::string>{"update marked.wav", "update spaced.wav"}));
+    EXPECT_EQ(controller.calls,
+              (std::vector<std::string>{"update marked.wav", "update spaced.wav"}));
 }
 
 INSTANTIATE_ON_SQLITE(ValidatorWords);

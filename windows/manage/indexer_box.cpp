@@ -144,7 +144,8 @@ void IndexerBoxObj::EndStoppedUpdate() {
         return;
     ResetUpdate();
     if (window_ != nullptr)
-        window_->SetStatusText(StoppedText(task_.RowsThrough(), static_cast<int>(items_.size()), failed_));
+        window_->SetStatusText(
+            StoppedText(task_.RowsThrough(), static_cast<int>(items_.size()), failed_));
 }
 
 std::string IndexerBoxObj::CompletedText(int failed) {

@@ -100,7 +100,8 @@ TEST(NextWord, TypographicMarksSeparateWordsAndLettersOfEveryScriptDoNot) {
         // ideographic space and full stop, symbols, currency, arrows, an emoji
         {"\xE6\x97\xA5\xE6\x9C\xAC\xE3\x80\x80\xE9\x9F\xB3\xE3\x80\x82",
          {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE9\x9F\xB3"}},
-        {"\xE2\x99\xAA" "bell\xE2\x98\x85 \xE2\x82\xAC" "5 \xE2\x86\x92" "fade \xF0\x9F\x94\x94" "ding",
+        {"\xE2\x99\xAA" "bell\xE2\x98\x85 \xE2\x82\xAC" "5 \xE2\x86\x92"
+         "fade \xF0\x9F\x94\x94" "ding",
          {"bell", "5", "fade", "ding"}},
         // Letters beyond Latin-1, digits of other scripts and combining marks stay in words.
         {"\xC5\x81\xC3\xB3" "d\xC5\xBA", {"\xC5\x81\xC3\xB3" "d\xC5\xBA"}},

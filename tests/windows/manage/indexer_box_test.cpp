@@ -264,9 +264,9 @@ TEST_P(IndexerBoxTest, AStopCountsTheRowsTheUpdateWentThrough) {
     gate.Open(3);
     window_.statusTexts.clear();
     box_->BeginUpdate();
+    const auto onRowNine = [](const std::string& t) { return t.rfind("Updating 9 of 10", 0) == 0; };
     ASSERT_TRUE(PumpUntil([&] {
-        return std::any_of(window_.statusTexts.begin(), window_.statusTexts.end(),
-                           [](const std::string& t) { return t.rfind("Updating 9 of 10", 0) == 0; });
+        return std::any_of(window_.statusTexts.begin(), window_.statusTexts.end(), onRowNine);
     }));
     box_->StopUpdate();
     gate.Open(5);

@@ -59,10 +59,10 @@ std::vector<std::uint8_t> Ima4Aifc() {
     std::vector<std::uint8_t> packets = Noise(kPackets * 34);
     for (int p = 0; p < kPackets; ++p)
         packets[p * 34 + 1] %= 89;
-    return FormAiff("AIFC", Cat({Chunk(ByteOrder::Big, "FVER", Be(0xA2805140, 4)),
-                                 Chunk(ByteOrder::Big, "COMM",
-                                       AiffComm(1, kPackets * 64, 16, 16000, "ima4")),
-                                 Ssnd(packets)}));
+    return FormAiff(
+        "AIFC", Cat({Chunk(ByteOrder::Big, "FVER", Be(0xA2805140, 4)),
+                     Chunk(ByteOrder::Big, "COMM", AiffComm(1, kPackets * 64, 16, 16000, "ima4")),
+                     Ssnd(packets)}));
 }
 
 class EncodingBoxes : public SearchBoxTest {
@@ -70,7 +70,8 @@ protected:
     // A press and release on the check box's square, as the window system delivers them; the
     // box must be there to be hit.
     static void Click(SearchFrm* frame, QCheckBox* control) {
-        const int square = control->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, control);
+        const int square =
+            control->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, control);
         const QPoint at = control->mapTo(frame, QPoint(square / 2 + 1, control->height() / 2));
         QWidget* hit = frame->childAt(at);
         ASSERT_TRUE(hit == control || control->isAncestorOf(hit))
@@ -142,7 +143,7 @@ TEST_P(EncodingBoxes, ASearchKeepsEveryFileOfTheBoxesLeftTicked) {
             ASSERT_EQ(check->isChecked(), wanted) << check->text().toStdString();
         }
         SearchFor(box, "bell");
-            std::set<std::string> expected;
+        std::set<std::string> expected;
         for (const EncodedFile& f : kFiles)
             if (std::count(ticked.begin(), ticked.end(), f.box) != 0)
                 expected.insert(f.name);
