@@ -1,6 +1,7 @@
 #include "app/locate_dlg.h"
 
 #include "app/app_util.h"
+#include "app/controls/elided_path_label.h"
 #include "collection/audio_file_util.h"
 
 #include <QCloseEvent>
@@ -51,9 +52,9 @@ LocateDlg::LocateDlg(std::vector<std::string> folders,
     layout->addWidget(choices);
 
     status_ = new QLabel(this);
-    folder_ = new QLabel(this);
+    folder_ = new ElidedPathLabel(this);
     count_ = new QLabel(this);
-    for (QLabel* label : {status_, folder_, count_})
+    for (QLabel* label : {status_, static_cast<QLabel*>(folder_), count_})
         layout->addWidget(label);
 
     auto* buttons = new QHBoxLayout;
@@ -98,7 +99,7 @@ QString LocateDlg::StatusText() const {
     return status_->text();
 }
 QString LocateDlg::FolderText() const {
-    return folder_->text();
+    return folder_->FullText();
 }
 QString LocateDlg::CountText() const {
     return count_->text();
@@ -141,7 +142,7 @@ bool LocateDlg::Consider(const std::string& path) {
     const std::string folder = path.substr(0, path.find_last_of('/') + 1);
     if (folder != shownFolder_) {
         shownFolder_ = folder;
-        folder_->setText(QString::fromStdString(folder));
+        folder_->SetFullText(QString::fromStdString(folder));
     }
     if (!AudioFileUtil::IsSupportedFile(path) || found_.count(path) != 0 ||
         (isListed_ && isListed_(path)))
@@ -174,7 +175,7 @@ void LocateDlg::StartLooking() {
         if (stopRequested_)
             break;
         shownFolder_ = folder;
-        folder_->setText(QString::fromStdString(folder));
+        folder_->SetFullText(QString::fromStdString(folder));
         AppUtil::ScanFolderFor([this](const std::string& path) { return Consider(path); }, folder,
                                paths, &stopRequested_, this);
     }
@@ -183,7 +184,7 @@ void LocateDlg::StartLooking() {
     status_->setText(stopRequested_
                          ? "Scanning stopped"
                          : "Scanning complete. Click on the Continue button to proceed.");
-    folder_->clear();
+    folder_->SetFullText({});
     shownFolder_.clear();
     count_->setText(LocatedText(rows_.size()));
     SetButtons(false);

@@ -9,6 +9,7 @@
 
 #include "collection/catalog_update_item.h"
 
+class ElidedPathLabel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -71,6 +72,6 @@ private:
     QPushButton* continue_;
     QPushButton* cancel_;
     QLabel* status_;
-    QLabel* folder_;
+    ElidedPathLabel* folder_;
     QLabel* count_;
 };

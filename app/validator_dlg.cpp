@@ -14,6 +14,7 @@
 
 #include "app/app_util.h"
 #include "app/controls/browser_dlg.h"
+#include "app/controls/elided_path_label.h"
 #include "app/controls/dialog_result.h"
 #include "app/controls/folder_dlg.h"
 #include "app/ui_seams.h"
@@ -37,9 +38,8 @@ ValidatorActionDlg::ValidatorActionDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(kTitle);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("The following file could not be found:", this));
-    pathLabel_ = new QLabel(this);
+    pathLabel_ = new ElidedPathLabel(this);
     pathLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    pathLabel_->setWordWrap(true);
     layout->addWidget(pathLabel_);
 
     auto* grid = new QGridLayout;
@@ -94,7 +94,7 @@ ValidatorActionDlg::ValidatorActionDlg(QWidget* parent) : QDialog(parent) {
 
 void ValidatorActionDlg::SetPath(const std::string& path) {
     path_ = path;
-    pathLabel_->setText(ToQ(path));
+    pathLabel_->SetFullText(ToQ(path));
 }
 
 void ValidatorActionDlg::SetAction(int action) {
@@ -153,7 +153,7 @@ ValidatorDlg::ValidatorDlg(QWidget* parent, IndexerController& controller)
     lines_ = new QListWidget(this);
     lines_->setMinimumHeight(fontMetrics().height() * 10);
     layout->addWidget(lines_);
-    currentFile_ = new QLabel(this);
+    currentFile_ = new ElidedPathLabel(this);
     currentFile_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     counter_ = new QLabel(this);
     databaseBar_ = new QProgressBar(this);
@@ -215,7 +215,7 @@ void ValidatorDlg::AddResultLine(const std::string& text) {
 }
 
 void ValidatorDlg::ShowCurrentFile(bool shown, const std::string& text) {
-    currentFile_->setText(ToQ(text));
+    currentFile_->SetFullText(ToQ(text));
     currentFile_->setVisible(shown);
 }
 

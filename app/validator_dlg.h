@@ -8,6 +8,7 @@
 
 #include "collection/validator/validator.h"
 
+class ElidedPathLabel;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
@@ -39,7 +40,7 @@ private:
 
     std::string path_;
     int action_ = 0;
-    QLabel* pathLabel_ = nullptr;
+    ElidedPathLabel* pathLabel_ = nullptr;
     QRadioButton* radios_[6] = {};
     QLabel* locationLabel_ = nullptr;
     QLineEdit* location_ = nullptr;
@@ -69,7 +70,7 @@ public:
     QListWidget* Lines() const { return lines_; }
     QLabel* EndState() const { return endState_; }
     QLabel* Counter() const { return counter_; }
-    QLabel* CurrentFile() const { return currentFile_; }
+    ElidedPathLabel* CurrentFile() const { return currentFile_; }
     QProgressBar* DatabaseBar() const { return databaseBar_; }
     QPushButton* BeginButton() const { return begin_; }
     QPushButton* StopButton() const { return stop_; }
@@ -98,7 +99,7 @@ private:
     Validator validator_;
     MissingFileQuestion question_;
     QListWidget* lines_ = nullptr;
-    QLabel* currentFile_ = nullptr;
+    ElidedPathLabel* currentFile_ = nullptr;
     QLabel* counter_ = nullptr;
     QProgressBar* databaseBar_ = nullptr;
     QProgressBar* reindexBar_ = nullptr;

@@ -86,6 +86,16 @@ bool AudioFileUtil::IsSupportedFile(const std::string& path) {
     return false;
 }
 
+std::string AudioFileUtil::SupportedFilePatterns() {
+    std::string patterns;
+    for (const char* supported : kSupportedExtensions) {
+        if (!patterns.empty())
+            patterns += ';';
+        patterns += std::string("*") + supported;
+    }
+    return patterns;
+}
+
 std::string AudioFileUtil::CurrentTimestamp() {
     return FormatLocalTime(std::time(nullptr));
 }

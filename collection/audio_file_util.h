@@ -39,6 +39,8 @@ public:
     static void FreeVariants(std::vector<SoundVariantObj>& variants) { variants.clear(); }
     // By extension, ignoring case: AU, SND, AIFC, AIFF, AIF, WAV, MP3, MP2 and MPEG files.
     static bool IsSupportedFile(const std::string& path);
+    // The same extensions as file-name patterns: "*.au;*.snd;...".
+    static std::string SupportedFilePatterns();
     // The local time as "YYYY-MM-DD hh:mm:ss", the form of the catalog's index dates.
     static std::string CurrentTimestamp();
     // Whether the file was written (or, where the file system keeps it, created) after the

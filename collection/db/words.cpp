@@ -1,5 +1,7 @@
 #include "collection/db/words.h"
 
+#include <QChar>
+
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -31,16 +33,38 @@ CharClass ClassOf(char32_t cp, bool valid) {
     if (cp >= 'a' && cp <= 'z') {
         return kSmall;
     }
-    if (cp < 0x80) {
+    if (cp < 0xC0) {
+        // The rest of ASCII and of Latin-1's upper half: marks, signs, the no-break space.
         return kSeparator;
     }
-    if (cp >= 0xC0 && cp <= 0xFF) {
+    if (cp <= 0xFF) {
         if (cp == 0xD7 || cp == 0xF7) {
             return kSeparator;
         }
         return cp <= 0xDE ? kAccentCapital : kAccentSmall;
     }
-    return kOtherLetter;
+    // Beyond Latin-1 the character's Unicode category decides: quotes, dashes, symbols and
+    // spaces end a word as their Latin-1 kin do; letters, digits and combining marks of every
+    // script belong to it.
+    switch (QChar::category(cp)) {
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Open:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+    case QChar::Symbol_Math:
+    case QChar::Symbol_Currency:
+    case QChar::Symbol_Modifier:
+    case QChar::Symbol_Other:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return kSeparator;
+    default:
+        return kOtherLetter;
+    }
 }
 
 constexpr std::array<std::string_view, 27> kStopWords = {
@@ -151,6 +175,23 @@ void DB_next_word(const char* text, int start, int* wordStart, int* wordEnd, std
         return;
     }
     stem->clear();
+}
+
+bool DB_has_word_marks(const char* text) {
+    if (text == nullptr) {
+        return false;
+    }
+    const std::string_view s(text);
+    for (size_t pos = 0; pos < s.size();) {
+        size_t length;
+        bool valid;
+        const char32_t cp = DecodeUtf8(s, pos, &length, &valid);
+        if (valid && cp >= 0x80 && ClassOf(cp, valid) == kSeparator) {
+            return true;
+        }
+        pos += length;
+    }
+    return false;
 }
 
 bool DB_has_words(const char* text) {

@@ -15,3 +15,8 @@ void DB_next_word(const char* text, int start, int* wordStart, int* wordEnd, std
 
 // True when `text` holds at least one searchable word.
 bool DB_has_words(const char* text);
+
+// True when `text` holds a character beyond ASCII that separates words (a guillemet, a curly
+// quote, a dash, the no-break space...). Word lists stored before such marks separated words
+// took them as letters: an entry with one is stored again to bring its words up to date.
+bool DB_has_word_marks(const char* text);

@@ -38,6 +38,8 @@ bool IndexerTaskObj::StartUpdate(IndexerBoxLink& box) {
     row_ = 0;
     percent_ = 0;
     changed_ = 0;
+    rowsThrough_ = 0;
+    firstUnapplied_ = -1;
     Start();
     return true;
 }
@@ -233,11 +235,22 @@ void IndexerTaskObj::OnNotice(int notice, std::unique_ptr<NoticeData> data) {
     handling_ = true;
     // A stopping run applies nothing more: the rows not reached stay as they were.
     if (notice == IndexerNotice::kRunEnded) {
+        // The worker passed over the rows that needed nothing up to where it ended; a row
+        // it told of only after the stop was asked for was not applied, nor any after it.
+        if (report != nullptr)
+            rowsThrough_ = std::max(rowsThrough_,
+                                    firstUnapplied_ >= 0 ? firstUnapplied_ : report->row);
         if (box_ != nullptr)
             box_->OnRunEnded();
-    } else if (!IsStopRequested() && report != nullptr && box_ != nullptr && report->row >= 0 &&
+    } else if (IsStopRequested()) {
+        if (report != nullptr && firstUnapplied_ < 0)
+            firstUnapplied_ = report->row;
+    } else if (report != nullptr && box_ != nullptr && report->row >= 0 &&
                report->row < static_cast<int>(box_->Items().size())) {
         CatalogUpdateItem& item = *box_->Items()[report->row];
+        // The rows before the one told of went through, and a row's result takes it through.
+        rowsThrough_ = std::max(rowsThrough_,
+                                notice == IndexerNotice::kProgress ? report->row : report->row + 1);
         switch (notice) {
         case IndexerNotice::kProgress:
             box_->ShowUpdateProgress(report->row, report->percent);

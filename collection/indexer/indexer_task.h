@@ -47,6 +47,9 @@ public:
     bool IsHandlingNotice() const { return handling_; }
     // The number of rows of the current run.
     int RowCount() const { return static_cast<int>(rows_.size()); }
+    // The leading rows of the current run the update has gone through: stored, failed, or
+    // passed over as needing nothing. The rows after them are as they were.
+    int RowsThrough() const { return rowsThrough_; }
 
 
     // Row texts of catalog writes that failed.
@@ -100,4 +103,6 @@ private:
     Analyser analyser_;                              // set while no worker runs
     bool handling_ = false;                          // user-interface thread
     int changed_ = 0; // rows whose change went into the catalog this run; user-interface thread
+    int rowsThrough_ = 0;                            // user-interface thread
+    int firstUnapplied_ = -1; // user-interface thread: first row told only after a stop
 };

@@ -15,6 +15,7 @@
 #include "collection/audio_file_util.h"
 #include "collection/catalog_db.h"
 #include "collection/catalog_update_item.h"
+#include "collection/db/words.h"
 #include "collection/search_criteria.h"
 
 namespace {
@@ -211,6 +212,19 @@ bool Validator::CatalogFailed() {
            (theCatalogDb->CatalogWideFailure() || theCatalogDb->Unreachable());
 }
 
+std::string Validator::RewordEntry(SoundFileObj& record) {
+    bool marked = DB_has_word_marks(record.path.c_str());
+    for (const std::string* text : record.CatalogTexts())
+        marked = marked || (text != &record.link && DB_has_word_marks(text->c_str()));
+    if (!marked)
+        return {};
+    const SoundFileObj base = record;
+    if (!controller_.UpdateCatalogFile(record, nullptr, &base))
+        return "Could not update MyTambrel";
+    changedCatalog_ = true;
+    return {};
+}
+
 void Validator::HandleMissingFile(SoundFileObj& record) {
     bool removed = false, fixed = false, ignored = false, notRemoved = false;
     const std::string path = record.path;
@@ -357,6 +371,8 @@ void Validator::Run() {
                 const std::string message = RecatalogFile(record);
                 if (!message.empty())
                     AddLine(record.path, message);
+            } else if (const std::string message = RewordEntry(record); !message.empty()) {
+                AddLine(record.path, message);
             }
             // The catalog itself failed (its disk full, its file unwritable, another program
             // holding it, its server gone): every further file would meet the same, so the

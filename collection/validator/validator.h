@@ -70,6 +70,10 @@ public:
     bool ContentMatches(const SoundFileObj& record, const std::string& candidate);
     // Confirms a file changed on disk or indexes it again; the message for its result line.
     std::string RecatalogFile(SoundFileObj& record);
+    // Stores an unchanged entry whose texts hold typographic marks again, so that its words
+    // are split as the search splits them now; the message for its result line, empty when
+    // there was nothing to do or it went in.
+    std::string RewordEntry(SoundFileObj& record);
 
 private:
     void HandleMissingFile(SoundFileObj& record);

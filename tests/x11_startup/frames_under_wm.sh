@@ -7,7 +7,7 @@
 # and rises when it ends, and where Down and the Menu key's Open act on the row reached;
 # the window manager's close of the main window ends the program
 # with status 0.
-#   frames_under_wm.sh PROGRAM PROBE CATALOG_SETUP SCREENSHOT_FOLDER
+#   frames_under_wm.sh PROGRAM PROBE CATALOG_SETUP SCREENSHOT_FOLDER [TIME_LIMIT_SECONDS]
 set -euo pipefail
 SCREEN_W=1280 SCREEN_H=800
 
@@ -34,13 +34,41 @@ our_windows() {
   done
 }
 
-wait_for_window() { # pid title-pattern -> id
-  for _ in $(seq 1 200); do
-    id=$(our_windows "$1" | awk -v p="$2" '{ id = $1; $1 = ""; sub(/^ /, ""); if ($0 ~ p) { print id; exit } }')
-    [ -n "$id" ] && { echo "$id"; return 0; }
+# Waits hold on as long as a loaded machine takes, to the test's own deadline (set by the
+# outer part from the time limit ctest gives the test, less a margin to report in).
+before_deadline() {
+  [ "$(date +%s)" -lt "$DEADLINE" ]
+}
+
+# Runs the command every tenth of a second until it succeeds; false at the deadline.
+wait_until() {
+  until "$@"; do
+    before_deadline || return 1
     sleep 0.1
   done
-  return 1
+}
+
+window_with_title() { # pid title-pattern -> id; false when there is none
+  local id
+  id=$(our_windows "$1" | awk -v p="$2" '{ id = $1; $1 = ""; sub(/^ /, ""); if ($0 ~ p) { print id; exit } }')
+  [ -n "$id" ] && echo "$id"
+}
+
+wait_for_window() { # pid title-pattern -> id
+  local id=""
+  until id=$(window_with_title "$1" "$2"); do
+    before_deadline || return 1
+    sleep 0.1
+  done
+  echo "$id"
+}
+
+more_mapped_than() { [ "$(mapped_children)" -gt "$1" ]; }
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(($1))" ]; }
+# Activates the window and waits until it has the keyboard.
+focus() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || true
+  wait_until is_active "$1" || { xdotool windowactivate "$1" 2>/dev/null || true; wait_until is_active "$1"; }
 }
 
 # "x y w h" of a client window, on the screen.
@@ -63,8 +91,8 @@ play_row() {
   read -r cx cy cw ch < <(client_area "$main")
   while [ -z "$found" ]; do
     tries=$((tries + 1))
-    [ "$tries" -le 60 ] || { echo "no row with a Play button in the main table"; cp "$WORK/main.png" "$shots/main-no-rows.png"; return 1; }
-    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    before_deadline || { echo "no row with a Play button in the main table"; cp "$WORK/main.png" "$shots/main-no-rows.png"; return 1; }
+    focus "$main" || continue
     xdotool mousemove $((cx + cw - 5)) $((cy + ch - 5))
     xdotool key F6 Home Down
     sleep 0.5
@@ -78,21 +106,16 @@ play_row() {
   cp "$WORK/main.png" "$shots/main-table.png"
   local area=$((px - 11)),$((py - 11)),22,22
   xdotool mousemove $((cx + px)) $((cy + py)) click 1 mousemove $((cx + cw - 5)) $((cy + ch - 5))
-  local down=0 up=0 pressed
-  for _ in $(seq 1 100); do
-    "$probe" grab "$main" "$WORK/now.png" || continue
+  local pressed
+  play_differs() { # more|less: the Play button's area against the picture before the click
+    "$probe" grab "$main" "$WORK/now.png" || return 1
     now=$("$probe" differ "$WORK/main.png" "$WORK/now.png" "$area")
-    [ "$now" -gt 20 ] && { down=1; pressed=$(date +%s%N); cp "$WORK/now.png" "$shots/main-playing.png"; break; }
-    sleep 0.1
-  done
-  [ "$down" -eq 1 ] || { echo "the row's Play did not go down"; return 1; }
-  for _ in $(seq 1 300); do
-    "$probe" grab "$main" "$WORK/now.png" || continue
-    now=$("$probe" differ "$WORK/main.png" "$WORK/now.png" "$area")
-    [ "$now" -le 20 ] && { up=1; break; }
-    sleep 0.1
-  done
-  [ "$up" -eq 1 ] || { echo "the row's Play did not rise when its sound ended"; return 1; }
+    if [ "$1" = more ]; then [ "$now" -gt 20 ]; else [ "$now" -le 20 ]; fi
+  }
+  wait_until play_differs more || { echo "the row's Play did not go down"; return 1; }
+  pressed=$(date +%s%N)
+  cp "$WORK/now.png" "$shots/main-playing.png"
+  wait_until play_differs less || { echo "the row's Play did not rise when its sound ended"; return 1; }
   # The six-second sound keeps it down for seconds, not for the blink of a refused start.
   local held=$((($(date +%s%N) - pressed) / 1000000))
   echo "the row's Play went down and rose when its sound ended, ${held} ms later"
@@ -104,32 +127,25 @@ play_row() {
 # Open by keys. The menu must be the second row's, so the editor opens that row's sound.
 menu_key_opens_the_row_reached() {
   local editors
-  xdotool windowactivate --sync "$main" 2>/dev/null || true
+  focus "$main" || { echo "the main window did not get the keyboard"; return 1; }
+  # The cells right of the buttons of the second row (32 pixels below the first).
+  local cells=$((row1_px + 40)),$((row1_py + 32 - 8)),300,16
+  "$probe" grab "$main" "$WORK/row-before.png" || return 1
   xdotool mousemove $((row1_x + 400)) "$row1_y" click 1
-  sleep 0.5
-  "$probe" grab "$main" "$WORK/row-clicked.png" || return 1
   xdotool key Down
-  sleep 0.5
-  "$probe" grab "$main" "$WORK/row-reached.png" || return 1
+  # The highlight came to the second row, which the click on the first left as it was.
+  second_row_reached() {
+    "$probe" grab "$main" "$WORK/row-reached.png" || return 1
+    [ "$("$probe" differ "$WORK/row-before.png" "$WORK/row-reached.png" "$cells")" -gt 20 ]
+  }
+  wait_until second_row_reached || { echo "Down did not highlight the second row"; return 1; }
   cp "$WORK/row-reached.png" "$shots/main-keyboard-row.png"
-  # The highlight moved: both rows' cells right of the buttons look otherwise than after the
-  # click (the rows are 32 pixels apart).
-  local row changed
-  for row in 0 1; do
-    changed=$("$probe" differ "$WORK/row-clicked.png" "$WORK/row-reached.png" \
-              "$((row1_px + 40)),$((row1_py + 32 * row - 8)),300,16")
-    [ "$changed" -gt 20 ] || { echo "Down left row $((row + 1))'s highlight as it was"; return 1; }
-  done
   # A loaded machine shows the menu late: its keys wait for its window.
   local before shown=0
   before=$(mapped_children)
   xdotool key Menu
-  for _ in $(seq 1 100); do
-    [ "$(mapped_children)" -gt "$before" ] && { shown=1; break; }
-    sleep 0.1
-  done
+  wait_until more_mapped_than "$before" && shown=1
   [ "$shown" -eq 1 ] || { echo "the Menu key showed no menu"; return 1; }
-  sleep 0.2
   # Play, Loop, Open.
   xdotool key Down Down Down Return
   wait_for_window "$pid" 'rain\.wav' > /dev/null ||
@@ -155,79 +171,66 @@ if [ "${1:-}" = "--inside" ]; then
   shift
   program=$1 probe=$2 shots=$3 sound=$4 metadata=$5
   openbox --sm-disable > "$WORK/openbox.out" 2>&1 &
-  for _ in $(seq 1 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+  wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; }
+  wait_until wm_running || { echo "the window manager did not start"; cat "$WORK/openbox.out"; exit 1; }
   "$program" "$sound" > "$WORK/program.out" 2>&1 &
   pid=$!
   main=$(wait_for_window "$pid" '^Corvessa Tambrel$' ) || { echo "no main window"; cat "$WORK/program.out"; exit 1; }
   # Wait for the main window proper (the splash has the same title), then for the editor the
   # command line opened.
-  for _ in $(seq 1 100); do
+  main_window() {
     main=$(our_windows "$pid" | awk '$2 == "Corvessa" && NF == 3 { print $1 }' |
            while read -r w; do read -r x y ww hh < <(frame_of "$w"); [ "${ww:-0}" -ge 600 ] && { echo "$w"; break; }; done) || true
-    [ -n "$main" ] && break
-    sleep 0.2
-  done
-  [ -n "$main" ] || { echo "no main window"; kill "$pid"; exit 1; }
+    [ -n "$main" ]
+  }
+  wait_until main_window || { echo "no main window"; kill "$pid"; exit 1; }
   editor=$(wait_for_window "$pid" 'tone.wav') || { echo "no editor window"; kill "$pid"; exit 1; }
-  sleep 1
   # The Tools menu by keyboard: its n-th entry.
   tools_entry() {
-    # A loaded machine opens the menu late, and keys sent before it shows go elsewhere: wait
-    # for the menu's own window (a new child of the root), and press again only after long
-    # enough that a second press cannot close a menu that was only late.
-    for attempt in 1 2; do
-      xdotool windowactivate --sync "$main" 2>/dev/null || true
-      sleep 0.3
-      before=$(mapped_children)
-      xdotool key --clearmodifiers alt+t
-      opened=0
-      for _ in $(seq 1 80); do
-        [ "$(mapped_children)" -gt "$before" ] && { opened=1; break; }
-        sleep 0.1
-      done
-      [ "$opened" -eq 1 ] && break
-      echo "the Tools menu did not show after alt+t (attempt $attempt)"
-      xdotool key Escape
-    done
+    # The keys go to the main window once it has the keyboard; a loaded machine opens the
+    # menu late, and keys sent before it shows go elsewhere: they wait for the menu's own
+    # window (a new child of the root), however long that takes.
+    focus "$main" || { echo "the main window did not get the keyboard"; return 1; }
+    before=$(mapped_children)
+    xdotool key --clearmodifiers alt+t
+    wait_until more_mapped_than "$before" || { echo "the Tools menu did not show after alt+t"; return 1; }
     for _ in $(seq 2 "$1"); do xdotool key Down; done
     xdotool key Return
   }
+  more_windows_than() { [ "$(our_windows "$pid" | wc -l)" -gt "$1" ]; }
   wait_for_more_windows() { # count
-    for _ in $(seq 1 100); do [ "$(our_windows "$pid" | wc -l)" -gt "$1" ] && return 0; sleep 0.1; done
-    return 1
+    wait_until more_windows_than "$1"
   }
   # Import into MyTambrel: the metadata file's name typed into the file dialog opens Manage
   # with its sounds listed.
   known=$(our_windows "$pid" | awk '{ print $1 }')
   shown=$(echo "$known" | wc -l)
-  tools_entry 4
+  tools_entry 4 || { kill "$pid"; exit 1; }
   wait_for_more_windows "$shown" || { echo "no file dialog after Import"; our_windows "$pid"; kill "$pid"; exit 1; }
   dialog=$(our_windows "$pid" | awk '{ print $1 }' | grep -vxF "$known" | head -1) || true
   # The name goes to the dialog once it has the keyboard.
-  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-  for _ in $(seq 1 50); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$((dialog))" ] && break; sleep 0.1; done
-  sleep 0.3
+  focus "$dialog" || { echo "the file dialog did not get the keyboard"; our_windows "$pid"; kill "$pid"; exit 1; }
   xdotool type --delay 30 "$metadata"
   xdotool key Return
   wait_for_window "$pid" 'Manage' > /dev/null || { echo "Import did not open Manage"; our_windows "$pid"; kill "$pid"; exit 1; }
   # Two search windows.
   for item in 1 1; do
     shown=$(our_windows "$pid" | wc -l)
-    tools_entry "$item"
-    wait_for_more_windows "$shown" || true
+    tools_entry "$item" || { kill "$pid"; exit 1; }
+    wait_for_more_windows "$shown" || { echo "no search window after Search"; our_windows "$pid"; kill "$pid"; exit 1; }
   done
   wait_for_window "$pid" 'Manage' > /dev/null || { echo "Manage did not open"; our_windows "$pid"; kill "$pid"; exit 1; }
   [ "$(our_windows "$pid" | grep -c 'Text Search')" -eq 2 ] ||
     { echo "two Text Search windows did not open"; our_windows "$pid"; kill "$pid"; exit 1; }
-  sleep 1
+  # The window manager has framed and placed the windows just shown.
+  wait_until check_frames "$pid" "opened" > /dev/null || true
   "$probe" grab 0 "$shots/frames-under-wm.png" || true
   status=0
   check_frames "$pid" "opened" || status=1
 
   # The editor: select with the mouse, Delete, then the toolbar's Save (its first button).
   before=$(md5sum < "$sound")
-  xdotool windowactivate --sync "$editor" 2>/dev/null || true
-  sleep 0.5
+  focus "$editor" || { echo "the editor did not get the keyboard"; status=1; }
   read -r ex ey ew eh < <(xwininfo -id "$editor" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } /^ +Width:/ { w = $2 } /^ +Height:/ { h = $2 } END { print x, y, w, h }')
   wave_y=$((ey + eh - 60))
   xdotool mousemove $((ex + ew / 4)) "$wave_y" mousedown 1 mousemove $((ex + ew / 2)) "$wave_y" mousemove $((ex + ew * 3 / 5)) "$wave_y" mouseup 1
@@ -235,10 +238,12 @@ if [ "${1:-}" = "--inside" ]; then
   xdotool key Delete
   sleep 0.5
   xdotool mousemove $((ex + 24)) $((ey + 14)) click 1
-  sleep 1.5
+  editor_title() { xprop -id "$editor" _NET_WM_NAME | sed 's/^[^"]*"\(.*\)"$/\1/'; }
+  saved() { [ "$(md5sum < "$sound")" != "$before" ] && ! editor_title | grep -qF '*'; }
+  wait_until saved || true
   "$probe" grab "$editor" "$shots/editor-after-save.png" || true
   after=$(md5sum < "$sound")
-  title=$(xprop -id "$editor" _NET_WM_NAME | sed 's/^[^"]*"\(.*\)"$/\1/')
+  title=$(editor_title)
   echo "editor title after Save: \"$title\""
   if [ "$before" = "$after" ]; then echo "the toolbar's Save left the file unchanged"; status=1; fi
   case "$title" in *"*"*) echo "the title still marks the file modified"; status=1 ;; esac
@@ -246,12 +251,12 @@ if [ "${1:-}" = "--inside" ]; then
   # Manage's Start Updating (its green triangle) catalogues the imported sounds.
   manage=$(wait_for_window "$pid" 'Manage')
   bx=""
-  for _ in $(seq 1 20); do
-    xdotool windowactivate --sync "$manage" 2>/dev/null || true
-    sleep 0.5
-    "$probe" grab "$manage" "$WORK/manage.png" || continue
-    read -r bx by _ < <("$probe" find "$WORK/manage.png" 30,140,50 | tail -1) && break
-  done
+  update_button() {
+    focus "$manage" || return 1
+    "$probe" grab "$manage" "$WORK/manage.png" || return 1
+    read -r bx by _ < <("$probe" find "$WORK/manage.png" 30,140,50 | tail -1)
+  }
+  wait_until update_button || bx=""
   read -r mx my _ < <(client_area "$manage")
   [ -n "$bx" ] || { echo "no Start Updating button in Manage"; cp "$WORK/manage.png" "$shots/manage-no-update.png"; status=1; }
   if [ -n "$bx" ]; then
@@ -260,15 +265,17 @@ if [ "${1:-}" = "--inside" ]; then
   fi
 
   # Close every other window first, then the main window through the window manager.
+  window_shown() { our_windows "$pid" | awk '{ print $1 }' | grep -qxF "$1"; }
   while read -r id title; do
     [ "$id" = "$main" ] && continue
-    xdotool windowactivate --sync "$id" 2>/dev/null || true
+    focus "$id" || true
     xdotool key --clearmodifiers alt+F4
-    sleep 0.5
+    wait_until eval "! window_shown $id" || echo "\"$title\" did not close"
   done < <(our_windows "$pid")
-  xdotool windowactivate --sync "$main" 2>/dev/null || true
+  focus "$main" || true
   xdotool key --clearmodifiers alt+F4
-  for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  program_running() { kill -0 "$pid" 2>/dev/null; }
+  wait_until eval '! program_running' || true
   if kill -0 "$pid" 2>/dev/null; then
     echo "the program did not end after the main window's close"; our_windows "$pid"; kill "$pid"; exit 1
   fi
@@ -279,7 +286,10 @@ if [ "${1:-}" = "--inside" ]; then
   exit "$status"
 fi
 
-program=$1 probe=$2 setup=$3 shots=$4
+program=$1 probe=$2 setup=$3 shots=$4 time_limit=${5:-180}
+# The waits inside end in time for the test to say what it waited for.
+DEADLINE=$(($(date +%s) + time_limit - 20))
+export DEADLINE
 for tool in Xvfb xwininfo xprop xdotool openbox sox; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
 done

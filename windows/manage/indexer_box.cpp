@@ -69,7 +69,6 @@ bool IndexerBoxObj::PrepareUpdate() {
     }
     running_ = true;
     stopping_ = false;
-    rowsDone_ = 0;
     failed_ = 0;
     return true;
 }
@@ -114,7 +113,6 @@ void IndexerBoxObj::OnRowDone(int row, const std::string& /*errorText*/) {
         items_[row]->edited = false;
         items_[row]->ForgetUserColumns();
     }
-    rowsDone_ = row + 1;
     if (items_[row]->state == CatalogUpdateItem::kError)
         ++failed_;
     if (window_ != nullptr)
@@ -145,7 +143,8 @@ void IndexerBoxObj::EndStoppedUpdate() {
         return;
     ResetUpdate();
     if (window_ != nullptr)
-        window_->SetStatusText(StoppedText(rowsDone_, static_cast<int>(items_.size()), failed_));
+        window_->SetStatusText(
+            StoppedText(task_.RowsThrough(), static_cast<int>(items_.size()), failed_));
 }
 
 std::string IndexerBoxObj::CompletedText(int failed) {

@@ -131,7 +131,6 @@ private:
     std::vector<std::unique_ptr<CatalogUpdateItem>> items_;
     bool running_ = false;
     bool stopping_ = false;
-    int rowsDone_ = 0; // of the current run: the rows before the next one to be handed back
     int failed_ = 0;   // of the current run: rows left in error
     bool pending_ = false;
     bool closeAgreed_ = false; // AskClose agreed: the next QueryClose asks nothing

@@ -109,7 +109,8 @@ CatalogFileListCtrl::CatalogFileListCtrl(CatalogFrm& frame, QWidget* parent)
         setHorizontalHeaderItem(c, head);
         setColumnWidth(c, kFileColumns[c].width);
     }
-    SetFilePatterns(kPattern);
+    // Every file a dropped folder would catalogue, and no other.
+    SetFilePatterns(AudioFileUtil::SupportedFilePatterns());
     SetUseSystemIcons(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     verticalHeader()->setDefaultSectionSize(20);

@@ -42,7 +42,6 @@ public:
     static constexpr int kInMark = 0;
     static constexpr int kOutMark = 2;
     static constexpr int kNoMark = -1;
-    static constexpr const char* kPattern = "*.aif;*.aiff;*.au;*.snd;*.mp3;*.wav";
 
     CatalogFileListCtrl(CatalogFrm& frame, QWidget* parent);
 

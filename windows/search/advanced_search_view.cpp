@@ -11,11 +11,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <tuple>
 
 #include "app/controls/combo_list_width.h"
 #include "app/controls/text_byte_limit.h"
 #include "app/controls/typed_text_combo.h"
+#include "audio/format_codes.h"
 #include "collection/search_criteria.h"
 #include "windows/search/number_run.h"
 #include "collection/sound_category_tree.h"
@@ -54,6 +56,33 @@ const std::pair<int, int> kTextFields3[] = {{1261, 1}, {1263, 2},  {1264, 4},  {
                                             {1266, 16}, {1267, 32}, {1265, 64}, {1367, 256}};
 const std::pair<int, int> kTextFields4[] = {{1270, 1}, {1272, 2},  {1275, 4},  {1269, 8},
                                             {1271, 16}, {1274, 32}, {1276, 64}, {1368, 256}};
+
+// Check boxes of the masks with the bits each sets.
+const std::vector<std::pair<int, int>> kFormatBoxes = {
+    {1165, 1 << FileFormatWave}, {1164, 1 << FileFormatAu}, {1163, 1 << FileFormatAiff},
+    {1166, 1 << FileFormatMpeg}};
+const std::vector<std::pair<int, int>> kChannelBoxes = {{1029, 1 << 1}, {1030, 1 << 2}};
+const std::vector<std::pair<int, int>> kLoopBoxes = {{1025, 1 << 1}, {1086, 1 << 2}};
+// Every encoding a reader reports belongs to one box, so that a file never drops out of a
+// search for want of a box: every code that is not plain PCM counts as compressed, and the
+// 32-bit samples (integer and float) go with the deepest uncompressed box.
+constexpr int Bits(std::initializer_list<int> codes) {
+    int bits = 0;
+    for (int code : codes)
+        bits |= 1 << code;
+    return bits;
+}
+const std::vector<std::pair<int, int>> kEncodingBoxes = {
+    {1248, Bits({CompressionPcm8})},
+    {1249, Bits({CompressionPcm16})},
+    {1251, Bits({CompressionPcm24, CompressionPcm32, CompressionFloat32})},
+    {1258, Bits({CompressionMuLaw, CompressionALaw, CompressionMpegLayer1, CompressionMpegLayer2,
+                 CompressionMpegLayer3, CompressionImaAdpcmWave, CompressionImaAdpcmApple,
+                 CompressionMsAdpcm, CompressionDpcmExponential, CompressionDpcmFibonacci})}};
+const std::vector<std::pair<int, int>> kKeyBoxes = {
+    {1278, 1 << 1}, {1279, 1 << 2},  {1280, 1 << 3},  {1281, 1 << 4},  {1282, 1 << 5},
+    {1283, 1 << 6}, {1287, 1 << 7},  {1284, 1 << 8},  {1285, 1 << 9},  {1288, 1 << 10},
+    {1286, 1 << 11}, {1289, 1 << 12}, {1290, 1 << 13}};
 
 } // namespace
 
@@ -542,27 +571,11 @@ int Bound(double value, std::string& errorText, const std::string& before, doubl
 
 void AdvancedSearchView::GetCriteria(SearchCriteria& criteria, std::string& errorText) {
     errorText.clear();
-    criteria.intMask[SearchCriteria::kFormatField] =
-        Mask({{1165, 1 << 1}, {1164, 1 << 2}, {1163, 1 << 3}, {1166, 1 << 4}});
-    criteria.intMask[SearchCriteria::kChannelsField] = Mask({{1029, 1 << 1}, {1030, 1 << 2}});
-    criteria.intMask[SearchCriteria::kLoopField] = Mask({{1025, 1 << 1}, {1086, 1 << 2}});
-    const int compressed = (1 << 2) | (1 << 3) | (1 << 4) | (1 << 5) | (1 << 6) | (1 << 7) |
-                           (1 << 9);
-    criteria.intMask[SearchCriteria::kCompressionField] =
-        Mask({{1248, 1 << 16}, {1249, 1 << 17}, {1251, 1 << 18}, {1258, compressed}});
-    criteria.keyMask = Mask({{1278, 1 << 1},
-                             {1279, 1 << 2},
-                             {1280, 1 << 3},
-                             {1281, 1 << 4},
-                             {1282, 1 << 5},
-                             {1283, 1 << 6},
-                             {1287, 1 << 7},
-                             {1284, 1 << 8},
-                             {1285, 1 << 9},
-                             {1288, 1 << 10},
-                             {1286, 1 << 11},
-                             {1289, 1 << 12},
-                             {1290, 1 << 13}});
+    criteria.intMask[SearchCriteria::kFormatField] = Mask(kFormatBoxes);
+    criteria.intMask[SearchCriteria::kChannelsField] = Mask(kChannelBoxes);
+    criteria.intMask[SearchCriteria::kLoopField] = Mask(kLoopBoxes);
+    criteria.intMask[SearchCriteria::kCompressionField] = Mask(kEncodingBoxes);
+    criteria.keyMask = Mask(kKeyBoxes);
 
     const auto& rows = RangeTable();
     int* targets[4][2] = {{&criteria.intMin[SearchCriteria::kSizeField],
@@ -621,31 +634,15 @@ std::string FormatBound(int rule, int value) {
 } // namespace
 
 void AdvancedSearchView::SetCriteria(const SearchCriteria& criteria) {
-    auto setMask = [this](int mask, std::initializer_list<std::pair<int, int>> boxes) {
+    auto setMask = [this](int mask, const std::vector<std::pair<int, int>>& boxes) {
         for (const auto& [id, bits] : boxes)
             CheckBox(id)->setChecked(mask == 0 || (mask & bits) != 0);
     };
-    setMask(criteria.intMask[SearchCriteria::kFormatField],
-            {{1165, 1 << 1}, {1164, 1 << 2}, {1163, 1 << 3}, {1166, 1 << 4}});
-    setMask(criteria.intMask[SearchCriteria::kChannelsField], {{1029, 1 << 1}, {1030, 1 << 2}});
-    setMask(criteria.intMask[SearchCriteria::kLoopField], {{1025, 1 << 1}, {1086, 1 << 2}});
-    const int compressed = (1 << 2) | (1 << 3) | (1 << 4) | (1 << 5) | (1 << 6) | (1 << 7) |
-                           (1 << 9);
-    setMask(criteria.intMask[SearchCriteria::kCompressionField],
-            {{1248, 1 << 16}, {1249, 1 << 17}, {1251, 1 << 18}, {1258, compressed}});
-    setMask(criteria.keyMask, {{1278, 1 << 1},
-                               {1279, 1 << 2},
-                               {1280, 1 << 3},
-                               {1281, 1 << 4},
-                               {1282, 1 << 5},
-                               {1283, 1 << 6},
-                               {1287, 1 << 7},
-                               {1284, 1 << 8},
-                               {1285, 1 << 9},
-                               {1288, 1 << 10},
-                               {1286, 1 << 11},
-                               {1289, 1 << 12},
-                               {1290, 1 << 13}});
+    setMask(criteria.intMask[SearchCriteria::kFormatField], kFormatBoxes);
+    setMask(criteria.intMask[SearchCriteria::kChannelsField], kChannelBoxes);
+    setMask(criteria.intMask[SearchCriteria::kLoopField], kLoopBoxes);
+    setMask(criteria.intMask[SearchCriteria::kCompressionField], kEncodingBoxes);
+    setMask(criteria.keyMask, kKeyBoxes);
     for (const auto& fields : {std::begin(kTextFields3), std::begin(kTextFields4)}) {
         for (int i = 0; i < 8; ++i)
             CheckBox(fields[i].first)

@@ -80,6 +80,42 @@ TEST(NextWord, TokenizesStemsAndDropsStopWords) {
     EXPECT_EQ(Stems(longUtf8.c_str()), Stems_t{std::string(24, 'a') + "\xC3\xA9"});
 }
 
+// Typographic marks end words as ASCII punctuation does: the signs of Latin-1's upper half
+// (guillemets, the no-break space, degree, section...) and, beyond Latin-1, every punctuation,
+// symbol and space. Letters, digits and combining marks of any script stay in their word.
+TEST(NextWord, TypographicMarksSeparateWordsAndLettersOfEveryScriptDoNot) {
+    const WordCase cases[] = {
+        {"Plucked string \xC2\xAB" "ninth\xC2\xBB \xE2\x80\x93 test",
+         {"plucked", "string", "ninth", "test"}},
+        {"\xC2\xABninth\xC2\xBB", {"ninth"}},
+        // no-break space, inverted marks, degree, plus-minus, section, middle dot, soft hyphen
+        {"ninth\xC2\xA0" "bell", {"ninth", "bell"}},
+        {"\xC2\xBF" "bell? \xC2\xA1" "gong!", {"bell", "gong"}},
+        {"90\xC2\xB0" "phase \xC2\xB1" "3 \xC2\xA7" "2\xC2\xB7" "4 snare\xC2\xAD" "drum",
+         {"90", "phase", "3", "2", "4", "snare", "drum"}},
+        // curly quotes, apostrophe, dashes, ellipsis, bullet
+        {"\xE2\x80\x9C" "Ninth\xE2\x80\x9D bell\xE2\x80\x99s \xE2\x80\x94" "gong\xE2\x80\xA6" "end"
+         "\xE2\x80\xA2" "loop",
+         {"ninth", "bell", "gong", "end", "loop"}},
+        // ideographic space and full stop, symbols, currency, arrows, an emoji
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE3\x80\x80\xE9\x9F\xB3\xE3\x80\x82",
+         {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE9\x9F\xB3"}},
+        {"\xE2\x99\xAA" "bell\xE2\x98\x85 \xE2\x82\xAC" "5 \xE2\x86\x92"
+         "fade \xF0\x9F\x94\x94" "ding",
+         {"bell", "5", "fade", "ding"}},
+        // Letters beyond Latin-1, digits of other scripts and combining marks stay in words.
+        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", {"\xC5\x81\xC3\xB3" "d\xC5\xBA"}},
+        {"\xD9\xA1\xD9\xA2\xD9\xA3", {"\xD9\xA1\xD9\xA2\xD9\xA3"}},
+        {"e\xCC\x81" "cho", {"e\xCC\x81" "cho"}},
+        {"\xCE\x9A\xCF\x8C\xCF\x81\xCE\xB1\xCE\xBA\xCE\xB1\xCF\x82",
+         {"\xCE\x9A\xCF\x8C\xCF\x81\xCE\xB1\xCE\xBA\xCE\xB1\xCF\x82"}},
+    };
+    for (const WordCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Stems(c.text), c.stems);
+    }
+}
+
 TEST(NextWord, ReportsByteSpanOfEachWord) {
     const char* text = "  caf\xC3\xA9 Dogs";
     int start = -1, end = -1;

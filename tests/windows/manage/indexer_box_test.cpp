@@ -230,6 +230,52 @@ TEST_P(IndexerBoxTest, AStopMidFileEndsTheRunAfterTheFilesInHandAndSaysSo) {
     window_.onRepaint = nullptr;
 }
 
+// Rows already catalogued and unchanged are gone through without work: a stop after them
+// counts them with the rows stored, up to the row the update was on.
+TEST_P(IndexerBoxTest, AStopCountsTheRowsTheUpdateWentThrough) {
+    constexpr int kRows = 10;
+    std::vector<std::string> paths;
+    for (int i = 0; i < kRows; ++i)
+        paths.push_back(folder_.Path("g" + std::to_string(i) + ".wav"));
+    auto row = [&](int i) {
+        SoundFileObj record;
+        record.path = paths[i];
+        auto item = std::make_unique<CatalogUpdateItem>(record);
+        item->edited = true;
+        return item;
+    };
+    // Rows 3 to 7 are catalogued first.
+    GatedAnalyser first(paths);
+    first.Open(kRows);
+    box_->Task().SetAnalyser(first.Analyser());
+    for (int i = 3; i < 8; ++i)
+        box_->Items().push_back(row(i));
+    RunUpdate();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(Row(i).state, CatalogUpdateItem::kInCatalog);
+
+    // Three new files before them and two after; the update is held in the first file after.
+    for (int i = 2; i >= 0; --i)
+        box_->Items().insert(box_->Items().begin(), row(i));
+    for (int i = 8; i < kRows; ++i)
+        box_->Items().push_back(row(i));
+    GatedAnalyser gate({paths[0], paths[1], paths[2], paths[8], paths[9]});
+    box_->Task().SetAnalyser(gate.Analyser());
+    gate.Open(3);
+    window_.statusTexts.clear();
+    box_->BeginUpdate();
+    const auto onRowNine = [](const std::string& t) { return t.rfind("Updating 9 of 10", 0) == 0; };
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::any_of(window_.statusTexts.begin(), window_.statusTexts.end(), onRowNine);
+    }));
+    box_->StopUpdate();
+    gate.Open(5);
+    ASSERT_TRUE(PumpUntil([&] { return !box_->IsRunning() && !box_->Task().IsRunning(); }));
+    EXPECT_EQ(window_.statusTexts.back(), "Update Stopped after 8 of 10 files");
+    for (int i = 0; i < kRows; ++i)
+        EXPECT_EQ(catalog_->IsInCatalog(paths[i]), i < 8) << i;
+}
+
 // Rows the update could not catalogue are counted in its end; an ended update leaves nothing
 // to ask about when the window closes.
 TEST_P(IndexerBoxTest, AnUpdateSaysHowManyFilesItCouldNotCatalogueAndAsksNothingOnClose) {

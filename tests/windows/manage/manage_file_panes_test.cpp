@@ -256,6 +256,31 @@ TEST_P(ManageFilePanes, AChosenFolderRemovedFromTheDiskLeavesNothingChosen) {
     EXPECT_EQ(Listed(), std::vector<std::string>{});
 }
 
+// The file list shows every file a dropped folder would catalogue, whatever the case of its
+// extension, and nothing else.
+TEST_P(ManageFilePanes, TheFileListShowsEveryKindOfFileTheCatalogTakes) {
+    const std::string kinds = folder_.Path("sounds/kinds") + "/";
+    const std::vector<std::string> audio = {"a.aif",  "b.AIFC", "c.aiff", "d.au",  "e.snd",
+                                            "f.wav",  "g.mp3",  "h.MP2",  "i.mpeg"};
+    fs::create_directories(kinds);
+    for (const std::string& name : audio)
+        TextFile("kinds/" + name, "not read by the list");
+    for (const char* other : {"notes.txt", "j.flac", "k.mpg", "aifc", "l.wav.bak"})
+        TextFile(std::string("kinds/") + other, "x");
+    Tree().Refresh();
+    QTreeWidgetItem* sounds = Tree().SelectPath(folder_.Path("sounds/"), true);
+    ASSERT_NE(sounds, nullptr);
+    QTreeWidgetItem* item = Tree().FindChild(sounds, "kinds");
+    ASSERT_NE(item, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickItem(item));
+    std::vector<std::string> listed = Listed();
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> expected;
+    for (const std::string& name : audio)
+        expected.push_back(kinds + name);
+    EXPECT_EQ(listed, expected);
+}
+
 INSTANTIATE_ON_SQLITE(ManageFilePanes);
 
 } // namespace

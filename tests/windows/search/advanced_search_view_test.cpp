@@ -250,8 +250,9 @@ TEST_F(AdvancedSearchViewTest, FormBecomesCriteria) {
         {"compressed only",
          [](auto& t) { t.Uncheck({1248, 1249, 1251}); },
          [](const SearchCriteria& c) {
+             // Every code that is not plain PCM: G.711, MPEG layers, the ADPCMs and DPCMs.
              EXPECT_EQ(c.intMask[3], (1 << 2) | (1 << 3) | (1 << 4) | (1 << 5) | (1 << 6) |
-                                         (1 << 7) | (1 << 9));
+                                         (1 << 7) | (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11));
          },
          ""},
         {"16-bit only",

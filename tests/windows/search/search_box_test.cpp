@@ -88,6 +88,35 @@ std::string WebPageMessage(SearchBoxObj& box) {
     return box.Pane()->StatusBox(kWeb).Text();
 }
 
+// A description written with typographic marks is found by its bare words, and by the words
+// with marks about them, on both pages: the server and the search window split words alike.
+TEST_P(SearchBoxTest, WordsBesideTypographicMarksAreFoundOnBothPages) {
+    const SoundDef marked[] = {
+        {"first.wav", "Plucked string \xC2\xABninth\xC2\xBB \xE2\x80\x93 test", "0.5 sine 330"},
+        {"second.wav", "\xE2\x80\x9CRope\xE2\x80\x9D\xC2\xA0swing", "0.5 sine 660"}};
+    ASSERT_NO_FATAL_FAILURE(Index(marked, ""));
+    ASSERT_NO_FATAL_FAILURE(IndexOnServer(marked));
+    SearchBoxObj& box = host_->OpenText("");
+    struct Case {
+        const char* words;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"ninth", "Plucked string \xC2\xABninth\xC2\xBB \xE2\x80\x93 test"},
+        {"\xC2\xABninth\xC2\xBB", "Plucked string \xC2\xABninth\xC2\xBB \xE2\x80\x93 test"},
+        {"plucked \xE2\x80\x93", "Plucked string \xC2\xABninth\xC2\xBB \xE2\x80\x93 test"},
+        {"rope", "\xE2\x80\x9CRope\xE2\x80\x9D\xC2\xA0swing"},
+        {"swing", "\xE2\x80\x9CRope\xE2\x80\x9D\xC2\xA0swing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        SearchFor(box, c.words);
+        EXPECT_EQ(Descriptions(box.LocalList()), std::vector<std::string>{c.found});
+        ASSERT_TRUE(PumpUntil([&] { return WebDone(box); }));
+        EXPECT_EQ(Descriptions(box.WebList()), std::vector<std::string>{c.found});
+    }
+}
+
 TEST_P(SearchBoxTest, AFailingServerLeavesTheLocalHitsAndAUsableWindow) {
     StopServer();
     // A failure is news, not a tip: the page says it even with tips turned off.

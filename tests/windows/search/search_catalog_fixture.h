@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -76,15 +77,24 @@ protected:
     }
 
     // Runs the indexer over the sounds into theCatalogDb.
-    void Index(const SoundDef (&sounds)[4], const std::string& subfolder) {
-        FakeIndexerWindow window;
-        FakeController controller;
-        IndexerBoxObj box(controller, [&](IndexerBoxObj&) { return &window; });
+    void Index(std::span<const SoundDef> sounds, const std::string& subfolder) {
+        std::vector<std::pair<std::string, std::string>> files;
         for (const SoundDef& s : sounds) {
             const std::string path = folder_.Path(subfolder + s.name);
             ASSERT_TRUE(RunSox("-n -r 22050 -c 1 -b 16 '" + path + "' synth " + s.synth)) << path;
+            files.emplace_back(path, s.description);
+        }
+        IndexFiles(files);
+    }
+
+    // Runs the indexer over the files (path and description) into theCatalogDb.
+    void IndexFiles(const std::vector<std::pair<std::string, std::string>>& files) {
+        FakeIndexerWindow window;
+        FakeController controller;
+        IndexerBoxObj box(controller, [&](IndexerBoxObj&) { return &window; });
+        for (const auto& [path, description] : files) {
             auto item = std::make_unique<CatalogUpdateItem>(path);
-            item->record.description = s.description;
+            item->record.description = description;
             box.Items().push_back(std::move(item));
         }
         box.BeginUpdate();
@@ -105,13 +115,7 @@ protected:
         ASSERT_FALSE(DB_create_catalog_tables(db, DB_engine::SQLite, &created));
         ASSERT_FALSE(DB_build_shadow_tables(db, 0));
         DB_disconnect(db);
-        {
-            CatalogDbObj second(dsn);
-            CatalogDbObj* local = theCatalogDb;
-            theCatalogDb = &second;
-            Index(kWebSounds, "web/");
-            theCatalogDb = local;
-        }
+        IndexOnServer(kWebSounds);
         WebServerConfig config;
         config.dataSource = dsn;
         config.listen = {0x7F000001, 0};
@@ -121,6 +125,15 @@ protected:
         ASSERT_TRUE(server_.Open(config, &log_, &error)) << error;
         serverThread_ = std::thread([this] { server_.Serve(); });
         host_->PointAt(server_.Port());
+    }
+
+    // Runs the indexer over the sounds into the server's catalog.
+    void IndexOnServer(std::span<const SoundDef> sounds) {
+        CatalogDbObj second(CatalogTestEnv::Get().secondSqliteDsn);
+        CatalogDbObj* local = theCatalogDb;
+        theCatalogDb = &second;
+        Index(sounds, "web/");
+        theCatalogDb = local;
     }
 
     void StopServer() {
