@@ -5,8 +5,6 @@
 // activated or after a few idle seconds, and this copy never hides a category that still
 // holds files; its own stores bring no refresh.
 #include <QElapsedTimer>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
@@ -21,8 +19,6 @@
 #include "tests/windows/results/main_list_fixture.h"
 #include "windows/manage/indexer_box.h"
 #include "windows/manage/manage_window.h"
-#include "windows/search/search_view.h"
-#include "windows/search/search_window.h"
 
 namespace {
 
@@ -98,22 +94,11 @@ protected:
         return file;
     }
     std::string RootLabel() { return tree->RootItem()->text(0).toStdString(); }
-    // Tools/Search for the words, "Normal Pitch Only", "Search Now", pressed as a user does.
-    SearchBoxObj* Search(const std::string& words) {
-        controller->OpenTextSearch(words);
-        auto* box = dynamic_cast<SearchBoxObj*>(controller->SearchBoxLinks().back());
-        EXPECT_NE(box, nullptr);
-        if (box == nullptr)
-            return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(box->Frame()));
-        SearchView* form = box->Frame()->Form();
-        for (QWidget* control : {static_cast<QWidget*>(form->Radio(1276)),
-                                 static_cast<QWidget*>(form->SearchButton())}) {
-            QWidget* top = control->window();
-            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
-                              control->mapTo(top, control->rect().center()));
-        }
-        EXPECT_TRUE(WaitUntil([box] { return box->LocalList()->Rows().Count() > 0; }));
+    // A search of the words at normal pitch, its rows waited for.
+    SearchBoxObj* SearchAndWait(const std::string& words) {
+        SearchBoxObj* box = Search(words, false);
+        EXPECT_TRUE(box != nullptr &&
+                    WaitUntil([box] { return box->LocalList()->Rows().Count() > 0; }));
         return box;
     }
     // The rows' paths, each with the category and description it shows.
@@ -168,7 +153,7 @@ TEST_P(OtherCopy, ItsRenameReachesTheTreeCountsAndListsWhenAWindowIsActivated) {
     controller->Refresher()->SetPollInterval(kNoIdleLook);
     Choose("Tones");
     ASSERT_EQ(factory.list->Count(), 15);
-    SearchBoxObj* box = Search("bell");
+    SearchBoxObj* box = SearchAndWait("bell");
     ASSERT_NE(box, nullptr);
     ASSERT_EQ(box->LocalList()->Rows().Count(), 16);
     ASSERT_EQ(RootLabel(), "MyTambrel (16)");
