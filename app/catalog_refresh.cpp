@@ -126,11 +126,26 @@ void CatalogRefresh::CollectChanges(SoundFileListObj& changes) {
         for (const SoundFileObj* record : box->ListedRecords())
             note(*record);
 
-    // Storing a file always gives it a new id: a row whose id is not the one its path is
-    // stored under now shows an entry that has changed or gone.
-    std::vector<int32_t> ids;
-    if (!paths.empty() && (catalog_.Unreachable() || DB_get_file_ids(catalog_.Handle(), paths, &ids))) {
+    // Storing a file always gives it a new id: rows whose ids are all still stored show
+    // entries nobody has changed. The paths of the others are looked up: a row whose id is
+    // not the one its path is stored under now shows an entry that has changed or gone.
+    std::vector<int32_t> rowIds;
+    for (const auto& [path, rows] : listed)
+        rowIds.insert(rowIds.end(), rows.ids.begin(), rows.ids.end());
+    std::vector<int32_t> storedIds, ids;
+    if (catalog_.Unreachable() ||
+        DB_get_stored_file_ids(catalog_.Handle(), rowIds, &storedIds)) {
         pending_ = true; // read again at the next look
+        return;
+    }
+    std::erase_if(paths, [&](const std::string& path) {
+        const std::vector<int>& rows = listed[path].ids;
+        return std::all_of(rows.begin(), rows.end(), [&](int id) {
+            return id > 0 && std::binary_search(storedIds.begin(), storedIds.end(), id);
+        });
+    });
+    if (!paths.empty() && DB_get_file_ids(catalog_.Handle(), paths, &ids)) {
+        pending_ = true;
         return;
     }
     DB_query_result wanted;

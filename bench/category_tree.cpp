@@ -26,6 +26,7 @@
 #include "app/app_controller.h"
 #include "app/catalog_refresh.h"
 #include "collection/catalog_change_watch.h"
+#include "collection/db/change_reads.h"
 #include "collection/catalog_db.h"
 #include "collection/db/catalog.h"
 #include "collection/db/connection.h"
@@ -331,3 +332,16 @@ void BM_RefreshWithCategoryListed(benchmark::State& state) {
     state.counters["rows"] = tree.controller->MainList()->Rows().Count();
 }
 BENCHMARK(BM_RefreshWithCategoryListed)->Unit(benchmark::kMillisecond);
+
+// The part of that refresh that reads, for every listed row, the id its path is stored under.
+void BM_FileIdsOfListedPaths(benchmark::State& state) {
+    BenchTree& tree = Tree();
+    std::vector<std::string> paths;
+    for (int i = 1; i <= kBigCategory; ++i)
+        paths.push_back("/bench/f" + std::to_string(i) + ".wav");
+    std::vector<int32_t> ids;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DB_get_file_ids(tree.catalog->Handle(), paths, &ids));
+    state.counters["paths"] = static_cast<double>(paths.size());
+}
+BENCHMARK(BM_FileIdsOfListedPaths)->Unit(benchmark::kMillisecond);

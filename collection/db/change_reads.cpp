@@ -99,3 +99,53 @@ DB_error DB_get_file_ids(DB_handle* h, const std::vector<std::string>& paths,
     }
     return std::nullopt;
 }
+
+DB_error DB_get_stored_file_ids(DB_handle* h, const std::vector<int32_t>& ids,
+                                std::vector<int32_t>* stored, int idsPerStatement) {
+    if (h == nullptr || stored == nullptr || idsPerStatement <= 0) {
+        return DB_invalid_argument("DB_get_stored_file_ids");
+    }
+    stored->clear();
+    std::vector<int32_t> asked;
+    for (int32_t id : ids) {
+        if (id > 0) {
+            asked.push_back(id);
+        }
+    }
+    std::sort(asked.begin(), asked.end());
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    if (asked.empty()) {
+        return std::nullopt;
+    }
+
+    DB_set_access(h, true);
+    int32_t id = 0;
+    SQLLEN indicator = 0;
+    DB_error err;
+    const std::size_t step = static_cast<std::size_t>(idsPerStatement);
+    for (std::size_t start = 0; start < asked.size() && !err; start += step) {
+        const std::size_t end = std::min(asked.size(), start + step);
+        // Numbers the program holds: they go into the statement as literals.
+        std::string sql = "SELECT FILE_ID FROM AUDIO_FILE WHERE FILE_ID IN (";
+        for (std::size_t i = start; i < end; ++i) {
+            sql.append(i == start ? "" : ",").append(std::to_string(asked[i]));
+        }
+        sql += ")";
+        err = DB_select(
+            h, sql.c_str(), nullptr, [&] { return DB_bind_int_column(h, 1, &id, &indicator); },
+            [&](bool*) {
+                if (indicator != SQL_NULL_DATA) {
+                    stored->push_back(id);
+                }
+                return DB_error();
+            });
+    }
+    err = DB_finish(h, std::move(err));
+    if (err) {
+        stored->clear();
+        return err;
+    }
+    std::sort(stored->begin(), stored->end());
+    stored->erase(std::unique(stored->begin(), stored->end()), stored->end());
+    return std::nullopt;
+}

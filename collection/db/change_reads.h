@@ -16,3 +16,9 @@ DB_error DB_get_change_count(DB_handle* h, int64_t* value);
 // `pathsPerStatement` paths. Paths longer than a catalog text are refused.
 DB_error DB_get_file_ids(DB_handle* h, const std::vector<std::string>& paths,
                          std::vector<int32_t>* ids, int pathsPerStatement = 200);
+
+// Which of the ids name a stored file, in ascending order without repeats. Storing a file
+// always gives it a new id, so an id that is still there names an entry nobody has changed
+// since it was read. One transaction; each statement names at most `idsPerStatement` ids.
+DB_error DB_get_stored_file_ids(DB_handle* h, const std::vector<int32_t>& ids,
+                                std::vector<int32_t>* stored, int idsPerStatement = 1000);

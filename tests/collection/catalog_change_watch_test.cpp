@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,9 +34,10 @@ protected:
             SetCatalogMessageHook(previousHook_);
         CatalogTest::TearDown();
     }
-    // A file stored by the other program.
-    int32_t OtherStores(const std::string& path) {
+    // A file stored by the other program, in place of the entry `replacing` names when given.
+    int32_t OtherStores(const std::string& path, int32_t replacing = 0) {
         std::unique_ptr<DB_file_sounds> file = MakeFile(path);
+        file->file->fileId = replacing;
         DB_error err = DB_index(h, file.get(), 1);
         EXPECT_FALSE(err) << *err;
         return file->file->fileId;
@@ -89,14 +91,17 @@ TEST_P(CatalogChangeWatchTest, TellsOtherProgramsWritesFromOwnOnes) {
 }
 
 // Ids as they are stored now, for paths given in any order and number, in batches of any
-// size; paths with quotes and non-ASCII letters go in as values.
+// size; paths with quotes and non-ASCII letters go in as values. Which of a set of ids are
+// still stored.
 TEST_P(CatalogChangeWatchTest, FileIdsOfPathsAsStoredNow) {
     const std::vector<std::string> stored = {"/s/a.wav", "/s/it's.wav", "/s/Über \"x\".wav"};
     std::vector<int32_t> storedIds;
     for (const std::string& path : stored)
         storedIds.push_back(OtherStores(path));
     // Stored again: a new id.
-    storedIds[0] = OtherStores(stored[0]);
+    const int32_t replaced = storedIds[0];
+    storedIds[0] = OtherStores(stored[0], replaced);
+    ASSERT_NE(storedIds[0], replaced);
     const std::vector<std::string> asked = {stored[2], "/s/none.wav", stored[0], stored[1],
                                             stored[0], "/S/A.WAV"};
     const std::vector<int32_t> expected = {storedIds[2], -1, storedIds[0], storedIds[1],
@@ -106,6 +111,17 @@ TEST_P(CatalogChangeWatchTest, FileIdsOfPathsAsStoredNow) {
         DB_error err = DB_get_file_ids(h, asked, &ids, perStatement);
         ASSERT_FALSE(err) << *err;
         EXPECT_EQ(ids, expected) << perStatement << " paths per statement";
+    }
+    // The id the file had before it was stored again is no longer stored; the others are.
+    const std::vector<int32_t> before = {storedIds[1], 0, replaced, storedIds[2],
+                                         storedIds[1], storedIds[0], -1};
+    for (int perStatement : {1, 1000}) {
+        std::vector<int32_t> still;
+        DB_error err = DB_get_stored_file_ids(h, before, &still, perStatement);
+        ASSERT_FALSE(err) << *err;
+        std::vector<int32_t> expectedStill = {storedIds[0], storedIds[1], storedIds[2]};
+        std::sort(expectedStill.begin(), expectedStill.end());
+        EXPECT_EQ(still, expectedStill) << perStatement << " ids per statement";
     }
     std::vector<int32_t> ids = {7};
     EXPECT_FALSE(DB_get_file_ids(h, {}, &ids));
