@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/app_util.h"
+#include "app/catalog_refresh.h"
 #include "app/main_frame.h"
 #include "app/resources.h"
 #include "app/settings.h"
@@ -143,6 +144,7 @@ void AppController::Startup() {
     if (theCatalogDb != nullptr) {
         int files = 0, sounds = 0;
         theCatalogDb->GetCounts(files, sounds);
+        catalogRefresh_ = std::make_unique<CatalogRefresh>(*this, *theCatalogDb);
     }
     if (theMainFrame != nullptr)
         theMainFrame->SetTip(0, kStartTips, 3);
@@ -349,6 +351,8 @@ bool AppController::AddCatalogFile(SoundFileObj& file,
         theMainFrame->SetTip(0, nullptr, 0);
     if (theCatalogDb == nullptr)
         return false;
+    if (catalogRefresh_)
+        catalogRefresh_->BeforeOwnStore();
     CatalogFileChange change;
     change.file = file;
     if (base != nullptr)
@@ -383,6 +387,8 @@ bool AppController::RemoveCatalogFiles(const std::vector<SoundFileObj>& files) {
     std::vector<CatalogFileChange> changes(files.size());
     for (std::size_t i = 0; i < files.size(); ++i)
         changes[i].file = files[i];
+    if (catalogRefresh_)
+        catalogRefresh_->BeforeOwnStore();
     // The counts, the tree and the queue follow only a removal the catalog committed.
     if (!theCatalogDb->RemoveFiles(changes))
         return false;
@@ -439,6 +445,8 @@ bool AppController::UpdateCatalogFiles(std::vector<SoundFileObj>& files,
 }
 
 bool AppController::StoreCatalogChanges(std::vector<CatalogFileChange>& changes) {
+    if (catalogRefresh_)
+        catalogRefresh_->BeforeOwnStore();
     // The counts, the tree and the queue follow only what the catalog committed.
     if (!theCatalogDb->UpdateFiles(changes))
         return false;

@@ -16,6 +16,7 @@
 #include "collection/sound_file_list.h"
 
 struct CatalogFileChange;
+class CatalogRefresh;
 class PN_CheckButton;
 class QAbstractButton;
 class QWidget;
@@ -129,6 +130,8 @@ public:
     std::vector<SearchBoxLink*> SearchBoxLinks() const;
     ManageBoxLink* ManageBox() const;
     ResultsListLink* MainList() const { return mainList_.get(); }
+    // Follows what other programs change in the catalog; made by Startup when there is one.
+    CatalogRefresh* Refresher() const { return catalogRefresh_.get(); }
 
     // Stored settings.
     bool CorrectDC = true;
@@ -190,6 +193,8 @@ private:
     void MainListFollow(const SoundFileListObj& changes);
     // Stores the updates and brings the counts, the tree and the change queue after them.
     bool StoreCatalogChanges(std::vector<CatalogFileChange>& changes);
+    // Declared last: it looks at the windows above until it goes, and goes first.
+    std::unique_ptr<CatalogRefresh> catalogRefresh_;
 };
 
 // Set while the program runs (the global objects' holder in main builds it once

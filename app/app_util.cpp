@@ -382,6 +382,10 @@ void AppUtil::PumpMessages(QWidget* window) {
         AskRelease();
 }
 
+bool AppUtil::IsPumping() {
+    return Pump().depth > 0;
+}
+
 int AppUtil::ParseIntList(const std::string& text, int* values, int maxCount) {
     int count = 0;
     size_t i = 0;

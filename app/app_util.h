@@ -17,6 +17,9 @@ public:
     // input to any other window is dropped and no window closes under the loop: a close
     // waits and is carried out once the loop ends. Null lets no input through.
     static void PumpMessages(QWidget* window);
+    // True while a long loop lets events run through PumpMessages: whatever a timer starts
+    // then runs under that loop's handler.
+    static bool IsPumping();
     // A window whose close handler knows what a close during its own loop means (cancel a
     // load, close once a save ends, ask during an update) is handed that close at once.
     static void TakeClosesWhileBusy(QWidget* window);

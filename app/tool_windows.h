@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/sound_signature.h"
 #include "collection/indexer/indexer_controller.h"
@@ -125,6 +126,8 @@ public:
     virtual void ForgetCloseAnswer() {}
     // Lays the window's Play/Loop strip out again after the preview changed.
     virtual void RefreshPlayButtons() = 0;
+    // The records of the update table's rows, in row order.
+    virtual std::vector<const SoundFileObj*> ListedRecords() const { return {}; }
 };
 
 // The controller as the Manage box reaches it: the catalog edits and the box's own end.
@@ -146,6 +149,9 @@ public:
                                       const std::string& subCategory) = 0;
     virtual void ClearSelectionIfAffected(int cls, const std::string& category,
                                           const std::string& subCategory) = 0;
+    // Every item follows the taxonomy's counts, as UpdateCategoryCounts has one path follow
+    // them: after the counts were read anew from a catalog another program changed.
+    virtual void UpdateAllCategoryCounts() {}
 };
 
 // The main window's results pane (SinglePageResultsView).

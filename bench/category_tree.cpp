@@ -3,9 +3,9 @@
 // A SQLite catalog of TAMBREL_BENCH_FILES files (default 100,000): the first 20,000 under
 // Effects/Animals/Dog, the rest spread over 40 categories of 10 sub-categories in the three
 // classes. Measured: filling the tree (the controller's FillCategoryTree into the real
-// LocalFilesView), reading the counts into a taxonomy (start-up), and ShowCategory of the
-// 20,000-file category up to the first painted page of the main list's table, also after a sound
-// was held.
+// LocalFilesView), reading the counts into a taxonomy (start-up), ShowCategory of the
+// 20,000-file category up to the first painted page of the main list's table (also after a sound
+// was held), and following another copy of the program on the same catalog.
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +25,9 @@
 #include "bench/bench_odbc.h"
 #include "audio/engine/sample_mixer.h"
 #include "app/app_controller.h"
+#include "app/catalog_refresh.h"
+#include "collection/catalog_change_watch.h"
+#include "collection/db/change_reads.h"
 #include "collection/catalog_db.h"
 #include "collection/db/catalog.h"
 #include "collection/db/connection.h"
@@ -317,3 +320,38 @@ void BM_ShowCategoryFirstPageAfterASound(benchmark::State& state) {
 BENCHMARK(BM_ShowCategoryFirstPageAfterASound)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// What following another copy of the program costs. The look at the change counter runs every
+// few seconds while the program is idle and before each store of its own; the refresh runs
+// only after another copy wrote, here with the 20,000 files of a category listed in the main
+// list and nothing changed (every row's entry checked, the counts and the tree read again).
+void BM_LookAtChangeCounter(benchmark::State& state) {
+    BenchTree& tree = Tree();
+    CatalogChangeWatch watch(*tree.catalog);
+    watch.Settle();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(watch.OthersWrote());
+}
+BENCHMARK(BM_LookAtChangeCounter)->Unit(benchmark::kMicrosecond);
+
+void BM_RefreshWithCategoryListed(benchmark::State& state) {
+    BenchTree& tree = Tree();
+    tree.controller->ShowCategory(1, "Animals", "", true);
+    for (auto _ : state)
+        tree.controller->Refresher()->Refresh();
+    state.counters["rows"] = tree.controller->MainList()->Rows().Count();
+}
+BENCHMARK(BM_RefreshWithCategoryListed)->Unit(benchmark::kMillisecond);
+
+// The part of that refresh that reads, for every listed row, the id its path is stored under.
+void BM_FileIdsOfListedPaths(benchmark::State& state) {
+    BenchTree& tree = Tree();
+    std::vector<std::string> paths;
+    for (int i = 1; i <= kBigCategory; ++i)
+        paths.push_back("/bench/f" + std::to_string(i) + ".wav");
+    std::vector<int32_t> ids;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DB_get_file_ids(tree.catalog->Handle(), paths, &ids));
+    state.counters["paths"] = static_cast<double>(paths.size());
+}
+BENCHMARK(BM_FileIdsOfListedPaths)->Unit(benchmark::kMillisecond);

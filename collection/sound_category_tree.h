@@ -5,6 +5,7 @@
 #include <vector>
 
 class CatalogDbObj;
+struct DB_cats;
 
 struct SoundCategoryNode {
     std::string name;
@@ -64,10 +65,16 @@ public:
     bool LoadCounts(CatalogDbObj& catalog);
     // The last LoadCounts could not read the counts: those held are not the catalog's.
     bool CountsMissing() const { return countsMissing_; }
+    // The counts as the registers hold them now, in place of those kept: categories no file is
+    // filed under any more go, as a count going to 0 removes them. False, with the counts as
+    // they were, when a read failed.
+    bool ReloadCounts(CatalogDbObj& catalog);
 
     const SoundCategoryNode& Root() const { return root; }
 
 private:
+    // Adds the registers' counts to those kept.
+    void AddCounts(const DB_cats& cats);
     SoundCategoryNode* SuperNode(int soundClass) const;
     SoundCategoryNode* Category(int soundClass, int index) const;
 

@@ -202,6 +202,7 @@ DB_error FinishStore(DB_handle* h, DB_error err, const std::vector<DB_file_sound
         }
         return err;
     }
+    ++h->ownChanges;
     if (h->signatures) {
         h->signatures->CountOwnWrite();
         for (std::size_t i = 0; i < files.size(); ++i)
@@ -331,6 +332,8 @@ DB_error DB_unindex_files(DB_handle* h, const std::vector<int32_t>& fileIds) {
     for (std::size_t i = 0; i < fileIds.size() && !err; ++i)
         err = RemoveFile(h, fileIds[i]);
     err = DB_finish(h, std::move(err));
+    if (!err)
+        ++h->ownChanges;
     if (!err && h->signatures) {
         h->signatures->CountOwnWrite();
         for (int32_t fileId : fileIds)

@@ -1,6 +1,7 @@
 #pragma once
 // The connection to the catalog's ODBC data source and the error texts of every DB_ operation.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ struct DB_handle {
     DB_engine engine = DB_engine::SQLite;
     // The catalog's change counter table is known to exist.
     bool changeCounterReady = false;
+    // Writes this connection committed; each moved the change counter by one. The counter
+    // moving by more tells of another program's writes.
+    int64_t ownChanges = 0;
     // Similarity searches scan the signatures held here; off, they take the SQL path.
     bool signatureCacheEnabled = true;
     std::unique_ptr<DB_signature_cache> signatures;

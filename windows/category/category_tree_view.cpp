@@ -396,12 +396,21 @@ CategoryTreeLink::Item LocalFilesView::InsertItem(Item parent, const std::string
 
 void LocalFilesView::UpdateCategoryCounts(int cls, const std::string& category,
                                           const std::string& subCategory) {
+    RelabelRoot();
+    FollowCounts(cls, category, subCategory);
+}
+
+void LocalFilesView::RelabelRoot() {
     QTreeWidgetItem* root = RootItem();
-    if (!root)
-        return;
     int files = 0, sounds = 0;
-    if (theCatalogDb && theCatalogDb->GetCounts(files, sounds))
+    if (root && theCatalogDb && theCatalogDb->GetCounts(files, sounds))
         root->setText(0, Label("MyTambrel", files));
+}
+
+void LocalFilesView::FollowCounts(int cls, const std::string& category,
+                                  const std::string& subCategory) {
+    if (!RootItem())
+        return;
     QTreeWidgetItem* super = FindItem(cls, {}, {});
     if (!super)
         return;

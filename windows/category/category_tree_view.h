@@ -69,6 +69,7 @@ public:
                               const std::string& subCategory) override;
     void ClearSelectionIfAffected(int cls, const std::string& category,
                                   const std::string& subCategory) override;
+    void UpdateAllCategoryCounts() override;
 
     // A label without its " (count)": cut before the blank that precedes its last '('.
     static std::string LabelName(const QString& label);
@@ -142,6 +143,10 @@ private:
     QTreeWidgetItem* ItemOf(const QPersistentModelIndex& index) const;
     QPersistentModelIndex IndexOf(QTreeWidgetItem* item) const;
     void Relabel(QTreeWidgetItem* item, int count);
+    // The root takes the catalog's file count.
+    void RelabelRoot();
+    // The items of the path follow the taxonomy's counts (UpdateCategoryCounts without the root).
+    void FollowCounts(int cls, const std::string& category, const std::string& subCategory);
     // The parent's child of that name other than `except`: one of the same spelling first,
     // else one that differs only in letter case; null when none.
     QTreeWidgetItem* SiblingNamed(const QTreeWidgetItem* parent, const std::string& name,

@@ -357,6 +357,14 @@ void IndexerBoxObj::ImportUpdateItems(const SoundFileListObj& list) {
         window_->AppendRows(fresh);
 }
 
+std::vector<const SoundFileObj*> IndexerBoxObj::ListedRecords() const {
+    std::vector<const SoundFileObj*> records;
+    records.reserve(items_.size());
+    for (const auto& item : items_)
+        records.push_back(&item->record);
+    return records;
+}
+
 void IndexerBoxObj::CatalogChanged(const SoundFileListObj& changes) {
     // The last change of a path is what the catalog holds now. A file that moved left its
     // former path: a later change of that path (another file stored there) wins over it.

@@ -92,6 +92,7 @@ public:
     // once; a row already listed takes its record's texts as ImportUpdateItem does.
     void ImportUpdateItems(const SoundFileListObj& list) override;
     void CatalogChanged(const SoundFileListObj& changes) override;
+    std::vector<const SoundFileObj*> ListedRecords() const override;
 
     void ShowUpdateProgress(int row, int percent) override;
     void OnRowDone(int row, const std::string& errorText) override;

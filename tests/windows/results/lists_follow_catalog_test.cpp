@@ -45,14 +45,6 @@ namespace {
 // A row as the tests compare it: path, rate, duration, waveform points.
 using Row = std::tuple<std::string, int, int, int>;
 
-// A press of the control as the window system delivers it.
-void Press(QWidget* control) {
-    QWidget* top = control->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
-                      control->mapTo(top, control->rect().center()));
-    QCoreApplication::processEvents();
-}
-
 class ListsFollowCatalog : public MainListOnCatalog {
 protected:
     // A sound of 44100 Hz under Effects > category, with its variants given as
@@ -68,19 +60,6 @@ protected:
             made.push_back(HitVariant(-1, rate, duration, points));
         ASSERT_TRUE(controller->AddCatalogFile(file, made)) << name;
         controller->ApplyCatalogChanges();
-    }
-    // Tools/Search for the words, "All Variations" or "Normal Pitch Only", "Search Now".
-    SearchBoxObj* Search(const std::string& words, bool allPitches) {
-        controller->OpenTextSearch(words);
-        auto* box = dynamic_cast<SearchBoxObj*>(controller->SearchBoxLinks().back());
-        EXPECT_NE(box, nullptr);
-        if (box == nullptr)
-            return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(box->Frame()));
-        SearchView* form = box->Frame()->Form();
-        Press(form->Radio(allPitches ? 1275 : 1276));
-        Press(form->SearchButton());
-        return box;
     }
     static ResultsListObj& LocalList(SearchBoxObj* box) {
         return *static_cast<ResultsListObj*>(box->LocalList());

@@ -4,6 +4,8 @@
 // MyTambrel only). The catalog's messages are recorded in catalogMessages.
 
 #include <QCoreApplication>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <memory>
@@ -23,6 +25,8 @@
 #include "windows/results/results_list.h"
 #include "windows/results/table_and_cards.h"
 #include "windows/search/search_box.h"
+#include "windows/search/search_view.h"
+#include "windows/search/search_window.h"
 
 inline std::vector<std::string> catalogMessages;
 
@@ -108,6 +112,26 @@ protected:
         const QPoint at = tree->viewport()->mapTo(tree.get(), tree->visualItemRect(item).center());
         QTest::mouseClick(tree->windowHandle(), Qt::LeftButton, {}, at);
         QCoreApplication::processEvents();
+    }
+    // A press of the control as the window system delivers it.
+    static void Press(QWidget* control) {
+        QWidget* top = control->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                          control->mapTo(top, control->rect().center()));
+        QCoreApplication::processEvents();
+    }
+    // Tools/Search for the words, "All Variations" or "Normal Pitch Only", "Search Now".
+    SearchBoxObj* Search(const std::string& words, bool allPitches) {
+        controller->OpenTextSearch(words);
+        auto* box = dynamic_cast<SearchBoxObj*>(controller->SearchBoxLinks().back());
+        EXPECT_NE(box, nullptr);
+        if (box == nullptr)
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box->Frame()));
+        SearchView* form = box->Frame()->Form();
+        Press(form->Radio(allPitches ? 1275 : 1276));
+        Press(form->SearchButton());
+        return box;
     }
     std::string Label(const std::string& category) {
         QTreeWidgetItem* item = tree->FindItem(1, category, {});
