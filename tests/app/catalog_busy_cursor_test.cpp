@@ -9,6 +9,7 @@
 #include "collection/db/schema.h"
 #include "tests/collection/db/catalog_test_env.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 #include <sqlite3.h>

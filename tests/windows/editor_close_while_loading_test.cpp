@@ -2,6 +2,7 @@
 // stops, the window goes without a message box, and another editor's unsaved work stays. Real
 // editors on the program's controller; message boxes run an event loop of their own, as the
 // real ones do, so that a window deleted under its box shows.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
