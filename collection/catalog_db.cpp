@@ -395,7 +395,12 @@ CatalogDbObj::PrepareStore(CatalogFileChange& change, std::unique_ptr<DB_file_so
     if (change.gone || (!change.catalogued && variants == nullptr))
         return nullptr;
     SoundFileObj& file = change.file;
-    file.indexDate = AudioFileUtil::CurrentTimestamp();
+    // The index date says when the sound was last analysed: the validator looks again at a
+    // file changed on disk after it. A store of new variants is such an analysis; a store of
+    // texts keeps the date of the analysis it keeps (the writer's own, when it checked the
+    // file again).
+    if (variants != nullptr)
+        file.indexDate = AudioFileUtil::CurrentTimestamp();
     auto rows = std::make_unique<DB_file_sounds>();
     rows->file = std::make_unique<DB_file>();
     file.ToFileRow(*rows->file);

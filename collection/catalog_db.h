@@ -31,8 +31,9 @@ struct CatalogFileChange {
     SoundFileObj file;
     // The entry as the writer read it from the catalog, when it did. The fields where `file`
     // differs from it are the writer's edits; every other field is stored as the catalog
-    // holds it when storing. A base whose entry is gone by then brings nothing back. Without
-    // a base, `file` is stored whole.
+    // holds it when storing, and fields that belong together go as one (DB_merge_file_row).
+    // A base whose entry is gone by then brings nothing back. Without a base, `file` is
+    // stored whole.
     std::optional<SoundFileObj> base;
     // Where an update moves the file (empty: it stays).
     std::string newPath;

@@ -78,10 +78,16 @@ CatalogUpdateItem::CatalogUpdateItem(const SoundFileObj& file) : record(file) {
 void CatalogUpdateItem::ReadBase() {
     SoundFileObj stored;
     const CatalogLookup found = ReadRecord(record.path, stored);
-    if (found == CatalogLookup::Found)
+    if (found == CatalogLookup::Found) {
         base_ = std::move(stored);
-    else if (found == CatalogLookup::NotFound)
+    } else {
+        // The record is not the catalog's entry: with it as the base, an update would find
+        // nothing of its own to store and put the entry back as it was. Until the entry is
+        // read, the row is not stored.
         base_.reset();
+        if (found == CatalogLookup::Unknown)
+            MarkUnread(kReadBase);
+    }
 }
 
 void CatalogUpdateItem::StoredByUpdate() {
@@ -149,7 +155,16 @@ CatalogLookup CatalogUpdateItem::ReadCatalogAgain() {
             if (userColumns_ & (1u << column))
                 CopyColumn(column, record, next);
     } else {
-        // Only the count was missing: the record is the stored one, or the user's.
+        // Only the count was missing (the record is the stored one, or the user's), or the
+        // entry that the record's texts change.
+        if (unread_ == kReadBase) {
+            SoundFileObj stored;
+            found = ReadRecord(record.path, stored);
+            if (found == CatalogLookup::Unknown)
+                return found;
+            if (found == CatalogLookup::Found)
+                base_ = std::move(stored);
+        }
         next = record;
         next.errorText = fileError_;
     }
@@ -288,9 +303,13 @@ bool CatalogUpdateItem::FollowCatalog(const SoundFileObj& stored, bool present) 
         return true;
     }
     // The texts the row changed against the entry it read (typed, or taken from an import)
-    // are its own edits, still to be stored: they stay over the entry as it is now.
+    // are its own edits, still to be stored: they stay over the entry as it is now. Without
+    // the entry the import changed, all of its texts are.
     unsigned ownColumns = userColumns_;
-    if (base_) {
+    if (unread_ == kReadBase) {
+        for (int column : kMetadataColumns)
+            ownColumns |= 1u << column;
+    } else if (base_) {
         for (int column : kMetadataColumns) {
             SoundFileObj probe = *base_;
             CopyColumn(column, record, probe);

@@ -83,7 +83,8 @@ struct CatalogUpdateItem {
     // says the entry had left the catalog and nothing was stored.
     void StoredByUpdate();
     // An imported row made from a record that differs from the catalog's: its base is the
-    // entry as the catalog holds it now.
+    // entry as the catalog holds it now. A catalog that cannot be read leaves the row unread
+    // (CatalogUnread) until the entry is read.
     void ReadBase();
     // The analysis of the row's file, made from the row as it was when the update started:
     // the analysed fields are taken, the metadata stays the row's as it is now (it followed
@@ -107,8 +108,8 @@ struct CatalogUpdateItem {
 
 private:
     // What a row that could not be read must read again: its whole record (made from the
-    // header), or only the count of its sounds.
-    enum Unread { kReadNothing, kReadCount, kReadRecord };
+    // header), only the count of its sounds, or the entry its record (an import's) changes.
+    enum Unread { kReadNothing, kReadCount, kReadRecord, kReadBase };
 
     // The state from the catalog's count of the record's sounds; a count that cannot be read
     // leaves the row unread.

@@ -1,5 +1,7 @@
 #include "collection/db/file_row_merge.h"
 
+#include "collection/search_criteria.h"
+
 namespace {
 
 template <typename T>
@@ -9,7 +11,25 @@ void Take(T& field, const T& mine, const T& base) {
 }
 
 // INT0 to INT3: format, size, channels and encoding, which an analysis reads from the file.
-constexpr int kAnalysedInts = 4;
+constexpr std::size_t kAnalysedInts = 4;
+
+constexpr std::size_t kClass = SearchCriteria::kClassField;
+constexpr std::size_t kCategory = SearchCriteria::kCategoryField;
+constexpr std::size_t kSubCategory = SearchCriteria::kSubCategoryField;
+
+bool ChoiceDiffers(const DB_file& a, const DB_file& b) {
+    return a.ints[kClass] != b.ints[kClass] || a.texts[kCategory] != b.texts[kCategory] ||
+           a.texts[kSubCategory] != b.texts[kSubCategory];
+}
+
+// The analysis without its date.
+bool AnalysisDiffers(const DB_file& a, const DB_file& b) {
+    for (std::size_t i = 0; i < kAnalysedInts; ++i) {
+        if (a.ints[i] != b.ints[i])
+            return true;
+    }
+    return a.sampleRate != b.sampleRate || a.duration != b.duration || a.signature != b.signature;
+}
 
 } // namespace
 
@@ -17,26 +37,36 @@ DB_file DB_merge_file_row(const DB_file& mine, const DB_file& base, const DB_fil
                           bool analysed) {
     DB_file row = stored;
     row.fileId = mine.fileId;
-    row.indexDate = mine.indexDate;
     Take(row.fileName, mine.fileName, base.fileName);
-    Take(row.bpm, mine.bpm, base.bpm);
-    Take(row.key, mine.key, base.key);
-    for (std::size_t i = 0; i < row.texts.size(); ++i)
-        Take(row.texts[i], mine.texts[i], base.texts[i]);
-    for (std::size_t i = 0; i < row.ints.size(); ++i) {
-        if (analysed && i < kAnalysedInts)
-            row.ints[i] = mine.ints[i];
-        else
+    for (std::size_t i = 0; i < row.texts.size(); ++i) {
+        if (i != kCategory && i != kSubCategory)
+            Take(row.texts[i], mine.texts[i], base.texts[i]);
+    }
+    for (std::size_t i = kAnalysedInts; i < row.ints.size(); ++i) {
+        if (i != kClass)
             Take(row.ints[i], mine.ints[i], base.ints[i]);
     }
-    if (analysed) {
+    if (ChoiceDiffers(mine, base)) {
+        row.ints[kClass] = mine.ints[kClass];
+        row.texts[kCategory] = mine.texts[kCategory];
+        row.texts[kSubCategory] = mine.texts[kSubCategory];
+    }
+    if (analysed || AnalysisDiffers(mine, base)) {
+        for (std::size_t i = 0; i < kAnalysedInts; ++i)
+            row.ints[i] = mine.ints[i];
         row.sampleRate = mine.sampleRate;
         row.duration = mine.duration;
         row.signature = mine.signature;
+        row.indexDate = mine.indexDate;
+    } else if (mine.indexDate != base.indexDate && !AnalysisDiffers(mine, stored)) {
+        row.indexDate = mine.indexDate;
+    }
+    if (analysed && (mine.key != base.key || mine.bpm != base.bpm)) {
+        row.key = mine.key;
+        row.bpm = mine.bpm;
     } else {
-        Take(row.sampleRate, mine.sampleRate, base.sampleRate);
-        Take(row.duration, mine.duration, base.duration);
-        Take(row.signature, mine.signature, base.signature);
+        Take(row.key, mine.key, base.key);
+        Take(row.bpm, mine.bpm, base.bpm);
     }
     return row;
 }

@@ -173,7 +173,9 @@ std::string Validator::RecatalogFile(SoundFileObj& record) {
     const SoundFileObj base = record;
     if (SizesMatch(record, size) &&
         CompareSignatures(&decoded.copy.signature, &record.signature) == 100.0f) {
-        // The same sound: stored again, which gives it a new index date.
+        // The same sound: confirmed as analysed now, so that the file is not looked at again
+        // until it changes once more.
+        record.indexDate = AudioFileUtil::CurrentTimestamp();
         if (!controller_.UpdateCatalogFile(record, nullptr, &base))
             return "Could not update MyTambrel";
         changedCatalog_ = true;

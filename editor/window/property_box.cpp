@@ -471,7 +471,7 @@ std::string PropertyBoxObj::Title() const {
                 name.erase(dot);
         }
     }
-    const std::string star = modified ? "*" : "";
+    const std::string star = modified || catalogBehind_ ? "*" : "";
     if (remote)
         return name + star + " (remote file)";
     // Where the catalog could not tell, the title claims nothing.
@@ -585,6 +585,7 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
     // The catalog's messages wait until it is known whether the file was saved.
     HeldCatalogMessages held;
     frame->BeginBusy();
+    saving_ = true;
     // Nothing goes into MyTambrel for a file whose entry still cannot be read: it would
     // replace the entry with what the file's header says.
     const bool canStore = !catalogUnread || ReadUnreadEntry();
@@ -632,6 +633,7 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
             }
             ShowMessageBox(frame, app.errorText, {}, MessageButtons::Ok, MessageIcon::Exclamation);
             frame->EndBusy();
+            EndSave(false);
             return false;
         }
         // The sound was written as it plays: at a pitch shift its key and tempo are the
@@ -644,6 +646,7 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
             // The file is saved; the window has nothing left to show.
             ShowMessageBox(frame, app.errorText, {}, MessageButtons::Ok, MessageIcon::Exclamation);
             frame->EndBusy();
+            EndSave(true); // the window goes: nothing is left to follow the catalog
             CloseAfterLostModel();
             return true;
         }
@@ -659,6 +662,7 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
             ShowMessageBox(frame, "File could not be saved", {}, MessageButtons::Ok,
                            MessageIcon::Exclamation);
             frame->EndBusy();
+            EndSave(false);
             return false;
         }
         if (path != record.path)
@@ -668,7 +672,11 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
         view->SetFileName(path);
         openMode = kUnchanged;
     }
-    const bool stored = canStore && SaveToCollection(pitchVariations);
+    bool storedEntry = false;
+    const bool stored = canStore && SaveToCollection(pitchVariations, &storedEntry);
+    EndSave(storedEntry);
+    // The title keeps its mark, and closing asks, until MyTambrel has what was saved.
+    catalogBehind_ = !stored;
     // The file is saved: what the catalog said must not read as if the save changed nothing.
     // The next Save tries the catalog again.
     held.Release(!stored ? "\n\nThe file was saved, but MyTambrel was not updated. Save "
@@ -682,20 +690,36 @@ bool PropertyBoxObj::SaveFile(const std::string& path, int channels, int sampleR
     return true;
 }
 
-bool PropertyBoxObj::SaveToCollection(bool pitchVariations) {
+void PropertyBoxObj::EndSave(bool storedEntry) {
+    saving_ = false;
+    SoundFileListObj changes;
+    changes.Swap(changesDuringSave_);
+    // An entry the save stored was stored over the entry as the catalog held it then: the
+    // changes made before are in it already.
+    if (!storedEntry && changes.Count() > 0)
+        CatalogChanged(changes);
+}
+
+bool PropertyBoxObj::SaveToCollection(bool pitchVariations, bool* storedEntry) {
+    if (storedEntry != nullptr)
+        *storedEntry = false;
     if (theController == nullptr)
         return true;
     bool refused = false;
+    // The entry this save stored, when it stored one: every store gives the entry a new id.
+    bool stored = false;
     // The entry as this window last filled its fields from it: only what the user changed
     // since then is stored over what the catalog holds now. A Save As to another path stores
     // the whole record there.
     const SoundFileObj* base = inCollection && shown_.path == record.path ? &shown_ : nullptr;
     if (catalogued) {
+        const int storedBefore = record.fileId;
         // A failed store leaves the entry as it was, and the window as it knew it.
         if (theController->UpdateCatalogFile(record, nullptr, base)) {
             // An entry removed elsewhere meanwhile is not brought back.
             inCollection = record.fileId >= 0;
             catalogued = inCollection;
+            stored = inCollection && record.fileId != storedBefore;
         } else {
             refused = true;
         }
@@ -720,6 +744,7 @@ bool PropertyBoxObj::SaveToCollection(bool pitchVariations) {
             record = entry;
             catalogued = entry.fileId >= 0;
             inCollection = catalogued;
+            stored = catalogued;
         } else if (theCatalogDb != nullptr) {
             // What the window knew stands where the catalog cannot tell, for the file it knew
             // it of (a Save As goes to another one).
@@ -732,16 +757,20 @@ bool PropertyBoxObj::SaveToCollection(bool pitchVariations) {
             inCollection = false;
         }
         if (frame != nullptr) {
-            frame->View()->ShowRecord(record, 0);
             // Edits that did not reach the catalog stay the user's for the next Save.
-            if (ok)
-                RememberShownFields();
+            if (!stored)
+                frame->View()->ShowRecord(record, 0);
             frame->View()->SetUpControls();
         }
     }
-    // What this save stored comes back with the next delivery of the catalog's changes, and
-    // is then shown as the catalog keeps it (a tempo it cannot take reads as unknown).
-    ownStorePending_ = !refused;
+    // The fields show at once what was stored, as the catalog keeps it (a tempo it cannot
+    // take reads as unknown), and what the user changes from here on is told from it: the
+    // next Save stores those changes over this entry, even before its change has come back
+    // to the window.
+    if (stored && frame != nullptr)
+        FollowEntry(record, false);
+    if (storedEntry != nullptr)
+        *storedEntry = stored;
     return !refused;
 }
 
@@ -755,6 +784,7 @@ void PropertyBoxObj::RemoveFromCollection() {
     if (removed) {
         catalogued = false;
         inCollection = false;
+        catalogBehind_ = false;
         if (storedSoundsPath_ == record.path)
             storedSounds_ = 0;
     }
@@ -821,6 +851,17 @@ bool PropertyBoxObj::ReadUnreadEntry() {
 }
 
 void PropertyBoxObj::CatalogChanged(const SoundFileListObj& changes) {
+    // A save under way (its progress lets events run) is about to store what the window read
+    // from its fields: a change arriving meanwhile must not replace that record. It waits for
+    // the save to end (EndSave).
+    if (saving_) {
+        for (int i = 0; i < changes.Count(); ++i) {
+            const SoundFileListEntry& e = changes.Entry(i);
+            changesDuringSave_.Add(e.file, e.variant, e.score, e.tag, e.value1, e.value2);
+            changesDuringSave_.Entry(changesDuringSave_.Count() - 1).formerPath = e.formerPath;
+        }
+        return;
+    }
     // A new file, or a download, has no entry; neither has a window that lost its model.
     if (frame == nullptr || remote || openMode == kNewFile || record.path.empty())
         return;
@@ -839,8 +880,6 @@ void PropertyBoxObj::CatalogChanged(const SoundFileListObj& changes) {
     }
     if (last == nullptr)
         return;
-    const bool ownStore = ownStorePending_;
-    ownStorePending_ = false;
     if (path != record.path)
         FollowMove(path);
     if (last->value1 == 0 || last->file.path != record.path) {
@@ -853,7 +892,9 @@ void PropertyBoxObj::CatalogChanged(const SoundFileListObj& changes) {
         UpdateTitle();
         return;
     }
-    FollowEntry(last->file, !ownStore);
+    // The window's own store shows already (SaveToCollection): what comes back of it, or
+    // of any other change, keeps what the user changed in the fields since.
+    FollowEntry(last->file, true);
     UpdateTitle();
 }
 
@@ -895,7 +936,7 @@ void PropertyBoxObj::FollowEntry(const SoundFileObj& stored, bool keepEdits) {
 
 bool PropertyBoxObj::AskAboutChanges() {
     const bool ask = frame != nullptr && downloadId == -1 && !frame->IsBusy() && !openFailed &&
-                     (modified || frame->View()->FieldsChanged(record));
+                     (modified || catalogBehind_ || frame->View()->FieldsChanged(record));
     if (!ask)
         return true;
     std::string question;

@@ -10,6 +10,7 @@
 #include "app/tool_windows.h"
 #include "collection/remote/web_task_windows.h"
 #include "collection/sound_file.h"
+#include "collection/sound_file_list.h"
 #include "editor/model/audio_file_editor.h"
 
 class AudioFileFrm;
@@ -61,8 +62,9 @@ public:
     // fileType 1 WAVE, 2 AU, 3 AIFF; compression a writer's code.
     bool SaveFile(const std::string& path, int channels, int sampleRate, int fileType,
                   int compression, bool writeFields);
-    // False when MyTambrel refused the store (it has said why).
-    bool SaveToCollection(bool pitchVariations);
+    // False when MyTambrel refused the store (it has said why). `storedEntry`: whether an
+    // entry was stored (not so when the entry had gone meanwhile, or the analysis failed).
+    bool SaveToCollection(bool pitchVariations, bool* storedEntry = nullptr);
     void RemoveFromCollection();
     void SetModified(bool flag);
     // The frame's title for the present state.
@@ -129,6 +131,9 @@ private:
     void FollowMove(const std::string& path);
     // Notes the fields as just filled: what reads otherwise later is the user's edit.
     void RememberShownFields();
+    // A save has ended; the catalog's changes that came meanwhile are followed now unless the
+    // save stored the entry over them.
+    void EndSave(bool storedEntry);
 
     bool closeAgreed_ = false; // AskClose agreed: the next Close asks nothing
     // The last attach stopped because the user closed the window: the open failed at nobody's
@@ -140,9 +145,12 @@ private:
     // "Pitch variations" box then.
     SoundFileObj shown_;
     bool shownTicked_ = false;
-    // This window's own save stored the entry and its change has not come back yet: what
-    // comes back is what it stored, shown whole.
-    bool ownStorePending_ = false;
+    // A save wrote the file but could not store it in MyTambrel: the entry is behind the
+    // file until a later save stores it.
+    bool catalogBehind_ = false;
+    // A save is under way, and the catalog's changes that came meanwhile.
+    bool saving_ = false;
+    SoundFileListObj changesDuringSave_;
     // The last sound-row count the catalog gave, and for which path.
     int storedSounds_ = 0;
     std::string storedSoundsPath_;

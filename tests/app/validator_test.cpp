@@ -20,6 +20,7 @@
 #include <sys/time.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -231,6 +232,60 @@ TEST_P(ValidatorTest, ChangedFilesAreConfirmedOrIndexedAgainWithTheirVariants) {
     ASSERT_TRUE(catalog_->GetFileByPath(touched.path, stored));
     EXPECT_GE(stored.indexDate, touched.indexDate);
     EXPECT_EQ(dialog_->EndState()->text().toStdString(), "Validation complete");
+}
+
+// A sound changed on disk after it was indexed, and given new texts afterwards (a description,
+// a category renamed in the tree): storing texts does not index the sound, so the validator
+// still finds it changed and indexes it again.
+TEST_P(ValidatorTest, ASoundChangedOnDiskIsFoundAfterItsTextsWereStoredAgain) {
+    const struct {
+        const char* name;
+        std::function<void(SoundFileObj&)> change;
+        const char* description; // stored afterwards
+        const char* category;
+    } cases[] = {
+        {"a description", [](SoundFileObj& f) { f.description = "described later"; },
+         "described later", ""},
+        {"a category renamed", [](SoundFileObj& f) { f.category = "Renamed"; }, "", "Renamed"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "changed" + std::to_string(++n) + ".wav";
+        const SoundFileObj indexed = Catalogue(Tone(name, 0.5, 300));
+        // Indexed long ago; the file is written anew now.
+        Exec("UPDATE AUDIO_FILE SET INDEX_DATE = '2020-01-02 03:04:05'");
+        Tone(name, 0.7, 1200);
+        SoundFileObj record;
+        ASSERT_TRUE(catalog_->GetFileByPath(indexed.path, record));
+        const SoundFileObj base = record;
+        c.change(record);
+        ASSERT_TRUE(controller_.UpdateCatalogFile(record, nullptr, &base));
+        ASSERT_TRUE(catalog_->GetFileByPath(indexed.path, record));
+        EXPECT_EQ(record.indexDate, "2020-01-02 03:04:05");
+
+        dialog_->OnBeginValidating();
+        EXPECT_THAT(Lines(), ElementsAre(indexed.path + ": Reindexed"));
+        ASSERT_TRUE(catalog_->GetFileByPath(indexed.path, record));
+        EXPECT_EQ(record.duration, 700);
+        EXPECT_GT(record.indexDate, "2020-01-02 03:04:05");
+        EXPECT_EQ(record.description, c.description);
+        EXPECT_EQ(record.category, c.category);
+        // Indexed now, it is found unchanged by the next run.
+        dialog_->OnBeginValidating();
+        EXPECT_TRUE(Lines().empty()) << Lines().front();
+        ASSERT_TRUE(catalog_->RemoveFile(indexed.path));
+    }
+    // A file written again with the same sound is confirmed, and dated now: it is not decoded
+    // again on every run.
+    const SoundFileObj same = Catalogue(Tone("same.wav", 0.5, 300));
+    Exec("UPDATE AUDIO_FILE SET INDEX_DATE = '2020-01-02 03:04:05'");
+    Tone("same.wav", 0.5, 300);
+    dialog_->OnBeginValidating();
+    EXPECT_TRUE(Lines().empty()) << Lines().front();
+    SoundFileObj record;
+    ASSERT_TRUE(catalog_->GetFileByPath(same.path, record));
+    EXPECT_GT(record.indexDate, "2020-01-02 03:04:05");
 }
 
 // The validator stores only what it found: a description another copy of the program stored

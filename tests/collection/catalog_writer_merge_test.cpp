@@ -2,6 +2,7 @@
 // made meanwhile through another connection to the same catalog (another copy of the program,
 // which this one hears nothing from) stays, the writer's own fields go in, and an entry removed
 // meanwhile does not come back.
+#include "collection/audio_file_util.h"
 #include "collection/catalog_db.h"
 #include "collection/catalog_message.h"
 
@@ -203,6 +204,122 @@ TEST_P(CatalogWriterMerge, AnEntryRemovedElsewhereIsNotBroughtBack) {
     ASSERT_TRUE(catalog->AddFile(change, {Variant(44100, 2000, 100, 4)}));
     EXPECT_FALSE(change.gone);
     EXPECT_TRUE(Stored("/sounds/new.wav").IsEqual(added));
+}
+
+// Class, category and sub-category are one choice in the category tree: the catalog stores
+// the writer's whole choice when it changed any part of it, else the choice stored meanwhile,
+// never a pair that nobody chose. The count tables count what is stored.
+TEST_P(CatalogWriterMerge, ACategoryChoiceIsStoredWhole) {
+    struct Choice {
+        int cls;
+        const char* category;
+        const char* subcategory;
+    };
+    const struct {
+        const char* name;
+        Choice elsewhere; // stored through the other connection
+        Choice writer;    // the writer's record; the base is 1 Animals / Dogs
+        Choice stored;
+    } cases[] = {
+        {"the writer changed the sub-category", {1, "Vehicles", "Cars"}, {1, "Animals", "Cats"},
+         {1, "Animals", "Cats"}},
+        {"the writer changed the category", {2, "Drums", "Snare"}, {1, "Vehicles", "Cars"},
+         {1, "Vehicles", "Cars"}},
+        {"the writer changed the class", {2, "Drums", "Snare"}, {3, "Animals", "Dogs"},
+         {3, "Animals", "Dogs"}},
+        {"the writer left the choice", {1, "Vehicles", "Cars"}, {1, "Animals", "Dogs"},
+         {1, "Vehicles", "Cars"}},
+    };
+    int n = 0;
+    for (const Writer writer : {Writer::kUpdate, Writer::kReanalysis}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(writer == Writer::kUpdate ? "update: " : "re-analysis: ") +
+                         c.name);
+            const std::string path = "/sounds/choice" + std::to_string(++n) + ".wav";
+            CatalogFileChange change;
+            change.base = Catalogued(path);
+            change.file = *change.base;
+            change.file.notes = "the writer's";
+            change.file.soundClass = c.writer.cls;
+            change.file.category = c.writer.category;
+            change.file.subcategory = c.writer.subcategory;
+            ChangeElsewhere(path, [&](DB_file& row) {
+                row.ints[4] = c.elsewhere.cls;
+                row.texts[1] = c.elsewhere.category;
+                row.texts[2] = c.elsewhere.subcategory;
+            });
+            ASSERT_FALSE(HasFatalFailure());
+
+            ASSERT_TRUE(Store(*catalog, writer, change));
+            const SoundFileObj stored = Stored(path);
+            EXPECT_EQ(stored.soundClass, c.stored.cls);
+            EXPECT_EQ(stored.category, c.stored.category);
+            EXPECT_EQ(stored.subcategory, c.stored.subcategory);
+            EXPECT_EQ(stored.notes, "the writer's");
+            EXPECT_EQ(CatCount(c.stored.cls, c.stored.category, c.stored.subcategory), 1);
+            EXPECT_EQ(CountRows("SELECT SUM(CATCOUNT) FROM CATREGISTER"), 1);
+            RemoveElsewhere(path);
+        }
+    }
+    EXPECT_TRUE(shownMessages.empty()) << shownMessages.front();
+}
+
+// The sound's analysis goes whole with the date it was made: a writer that stores texts keeps
+// the stored analysis and its date, whoever made them; a writer that analysed the file stores
+// its own analysis, dated now; a writer that only confirmed the analysis it read (the file on
+// disk still holds that sound) moves the date on, unless another analysis was stored meanwhile.
+TEST_P(CatalogWriterMerge, TheAnalysisAndItsIndexDateGoTogether) {
+    constexpr const char* kOld = "2020-01-02 03:04:05";
+    constexpr const char* kElsewhere = "2021-05-06 07:08:09";
+    constexpr const char* kConfirmed = "2022-02-03 04:05:06";
+    const struct {
+        const char* name;
+        Writer writer;
+        bool reanalysedElsewhere; // the other connection stored a new analysis meanwhile
+        bool confirmed;           // the writer moved the date on
+        int duration;             // stored afterwards
+        const char* date;         // stored afterwards; null: the time of the store
+    } cases[] = {
+        {"texts stored", Writer::kUpdate, false, false, 2000, kOld},
+        {"texts over an analysis made elsewhere", Writer::kUpdate, true, false, 2500, kElsewhere},
+        {"an analysis confirmed", Writer::kUpdate, false, true, 2000, kConfirmed},
+        {"an analysis confirmed after another came", Writer::kUpdate, true, true, 2500,
+         kElsewhere},
+        {"a new analysis", Writer::kReanalysis, true, false, 1500, nullptr},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/sounds/dated" + std::to_string(++n) + ".wav";
+        Catalogued(path);
+        ChangeElsewhere(path, [](DB_file& row) { row.indexDate = kOld; });
+        ASSERT_FALSE(HasFatalFailure());
+        CatalogFileChange change;
+        change.base = Stored(path);
+        change.file = *change.base;
+        change.file.description = "the writer's";
+        if (c.confirmed)
+            change.file.indexDate = kConfirmed;
+        if (c.reanalysedElsewhere) {
+            ChangeElsewhere(path, [&](DB_file& row) {
+                row.duration = 2500;
+                row.signature[0] = 77;
+                row.ints[1] = 999; // size
+                row.indexDate = kElsewhere;
+            });
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        const std::string before = AudioFileUtil::CurrentTimestamp();
+        ASSERT_TRUE(Store(*catalog, c.writer, change));
+        const SoundFileObj stored = Stored(path);
+        EXPECT_EQ(stored.description, "the writer's");
+        EXPECT_EQ(stored.duration, c.duration);
+        EXPECT_EQ(stored.size, c.duration == 2500 ? 999 : 352844);
+        if (c.date != nullptr)
+            EXPECT_EQ(stored.indexDate, c.date);
+        else
+            EXPECT_GE(stored.indexDate, before);
+    }
 }
 
 // Several files in one change: those still there take the writer's field, the one removed

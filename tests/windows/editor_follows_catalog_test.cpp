@@ -126,12 +126,7 @@ protected:
         return *box;
     }
     static QString Text(PropertyBoxObj& box, int id) {
-        QWidget* control = View(box).Control(id);
-        if (auto* edit = qobject_cast<QLineEdit*>(control))
-            return edit->text();
-        if (auto* combo = qobject_cast<QComboBox*>(control))
-            return combo->currentText();
-        return "(no such field)";
+        return QString::fromStdString(FieldText(box, id));
     }
 
     // --- the category tree
@@ -470,6 +465,49 @@ TEST_P(EditorFollowsCatalog, ASaveWhoseCatalogStepFailsSaysTheFileWasSavedAndThe
     PressSave(editor);
     EXPECT_TRUE(shown().empty()) << shown().front();
     EXPECT_EQ(Stored(path).description, "typed");
+}
+
+// A Save that wrote the file but whose catalog step failed leaves the title's mark, and a
+// close asks, until a Save has brought MyTambrel up to date.
+TEST_P(EditorFollowsCatalog, TheTitleKeepsItsMarkUntilMyTambrelHasWhatWasSaved) {
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "a cut saved" : "a description saved");
+        const std::string name = cut ? "cut.wav" : "typed.wav";
+        const std::string path = Catalogued(name, "Dogs", "as catalogued");
+        const std::uintmax_t bytes = std::filesystem::file_size(path);
+        PropertyBoxObj& editor = OpenEditor(path);
+        TypeInto(editor, kDescription, "typed");
+        if (cut)
+            Cut(editor);
+        {
+            FailingCalls fail;
+            fail.FailEach("INSERT INTO AUDIO_FILE");
+            PressSave(editor);
+        }
+        ASSERT_EQ(shown().size(), 1u);
+        shown().clear();
+        if (cut)
+            ASSERT_LT(std::filesystem::file_size(path), bytes) << "the file was not written";
+        EXPECT_EQ(Stored(path).description, "as catalogued");
+        EXPECT_EQ(editor.frame->windowTitle().toStdString(), name + "* (in MyTambrel)");
+
+        // The window's close button: the question comes, and Cancel keeps the window.
+        seams_.boxes.clear();
+        seams_.answers.push_back(MessageAnswer::Cancel);
+        editor.frame->close();
+        ASSERT_EQ(seams_.boxes.size(), 1u);
+        EXPECT_EQ(seams_.boxes[0].text,
+                  "Do you want to save the changes you made to\n" + path + "?");
+        ASSERT_TRUE(editor.frame->isVisible());
+        seams_.boxes.clear();
+
+        PressSave(editor);
+        EXPECT_TRUE(shown().empty()) << shown().front();
+        EXPECT_EQ(Stored(path).description, "typed");
+        EXPECT_EQ(editor.frame->windowTitle().toStdString(), name + " (in MyTambrel)");
+        controller_->CloseEditorWindow(&editor);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // A Save that shortens a listed file reaches the Manage window's file list: the file's row

@@ -3,6 +3,8 @@
 // field, cutting a stretch of the waveform, the toolbar's Save.
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolBar>
 #include <QWidget>
@@ -15,6 +17,16 @@
 
 inline AudioFileView& View(PropertyBoxObj& box) {
     return *box.frame->View();
+}
+
+// What an editor's field shows: the text of a line edit, the current text of a combo box.
+inline std::string FieldText(PropertyBoxObj& box, int id) {
+    QWidget* control = View(box).Control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->text().toStdString();
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return combo->currentText().toStdString();
+    return "(no such field)";
 }
 
 // A click into an editor's field, everything in it selected and the text typed over it.

@@ -4,6 +4,7 @@
 // then the writer's action is pressed as the window system delivers it, and the catalog is
 // read back: the other change stays, the writer's own field is stored, the user's edit of the
 // same field wins, and a removed entry does not come back.
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +18,7 @@
 
 #include "app/app_controller.h"
 #include "app/settings.h"
+#include "collection/audio_file_util.h"
 #include "collection/sound_category_tree.h"
 #include "collection/sound_file_list.h"
 #include "editor/window/audio_file_frm.h"
@@ -28,7 +30,9 @@
 #include "tests/windows/catalog_files_removed.h"
 #include "tests/windows/manage/manage_fixture.h"
 #include "tests/windows/editor_input.h"
+#include "tests/collection/db/failing_calls.h"
 #include "tests/windows/real_editors_factory.h"
+#include "tests/support_qt/wait_until.h"
 
 namespace {
 
@@ -106,15 +110,18 @@ protected:
     }
 
     // --- writes the program hears nothing of, through the fixture's own connection
-    void DescriptionElsewhere(const std::string& path, const std::string& text) {
+    void ChangedElsewhere(const std::string& path, const std::function<void(DB_file&)>& change) {
         int32_t id = -1;
         ASSERT_FALSE(DB_lookup(h, path.c_str(), &id));
         ASSERT_GT(id, 0) << path;
         std::unique_ptr<DB_file_sounds> rows;
         ASSERT_FALSE(DB_get_metadata(h, id, &rows));
         ASSERT_TRUE(rows);
-        rows->file->texts[0] = text;
+        change(*rows->file);
         ASSERT_FALSE(DB_index(h, rows.get(), 0));
+    }
+    void DescriptionElsewhere(const std::string& path, const std::string& text) {
+        ChangedElsewhere(path, [&](DB_file& row) { row.texts[0] = text; });
     }
     void RemovedElsewhere(const std::string& path) {
         int32_t id = -1;
@@ -373,6 +380,213 @@ TEST_P(WritersOverStoredEntry, AnEditorsSaveKeepsWhatAnotherCopyStoredOnTheServe
     EXPECT_EQ(stored.notes, "typed");
     EXPECT_EQ(stored.description, "changed by the other copy");
     EXPECT_TRUE(shown().empty()) << shown().front();
+}
+
+// An editor's Save that stored nothing (the entry had gone, and the user was told) is no
+// store of its own: when another window then stores the file, the editor follows that change
+// and keeps what the user typed after the Save.
+TEST_P(WritersOverStoredEntry, TypingAfterASaveThatStoredNothingStaysWhenTheFileIsStoredAgain) {
+    const std::string path = Catalogued("dog.wav");
+    PropertyBoxObj& editor = OpenEditor(path);
+    TypeInto(editor, kNotesField, "saved");
+    RemovedElsewhere(path);
+    ASSERT_FALSE(HasFatalFailure());
+    PressSave(editor);
+    ASSERT_THAT(shown(), testing::ElementsAre(path + "\n\nis no longer in MyTambrel."));
+    shown().clear();
+    TypeInto(editor, kNotesField, "typed afterwards");
+
+    // Another window enters the file again.
+    SoundFileObj record;
+    record.path = path;
+    std::vector<SoundVariantObj> variants;
+    std::string error;
+    ASSERT_TRUE(AudioFileUtil::AnalyzeFile(record, variants, 0, error, nullptr, nullptr)) << error;
+    record.description = "entered again";
+    ASSERT_TRUE(controller_->AddCatalogFile(record, variants));
+    ASSERT_TRUE(WaitUntil([&] { return editor.inCollection; }));
+
+    EXPECT_EQ(FieldText(editor, kNotesField), "typed afterwards");
+    EXPECT_EQ(FieldText(editor, kDescriptionField), "entered again");
+    PressSave(editor);
+    EXPECT_EQ(Stored(path).notes, "typed afterwards");
+    EXPECT_EQ(Stored(path).description, "entered again");
+    EXPECT_TRUE(shown().empty()) << shown().front();
+}
+
+// A second Save pressed before the first one's change has come back to the window stores only
+// what changed since the first: another copy's change made in between stays, and so does what
+// the user typed. With the fields written into the file, the second Save writes the file and
+// lets events run meanwhile, so the first change comes back during it; without, nothing comes
+// back before both are stored. The keys and clicks go straight to the controls, without a turn
+// of the event loop that would deliver the first Save's change before.
+TEST_P(WritersOverStoredEntry, ASecondSaveBeforeTheFirstCameBackStoresOverWhatTheFirstStored) {
+    int n = 0;
+    for (const bool fieldsInFile : {true, false}) {
+        SCOPED_TRACE(fieldsInFile ? "fields saved in the file" : "fields not saved in the file");
+        controller_->SaveTambrelFields = fieldsInFile;
+        const std::string path = Catalogued("dog" + std::to_string(++n) + ".wav");
+        PropertyBoxObj& editor = OpenEditor(path);
+        TypeInto(editor, kNotesField, "first save");
+        auto* bar = editor.frame->findChild<QToolBar*>("toolbar");
+        ASSERT_NE(bar, nullptr);
+        auto* save = qobject_cast<QAbstractButton*>(
+            bar->widgetForAction(editor.frame->CommandAction(AudioFileFrm::kSave)));
+        ASSERT_NE(save, nullptr);
+        save->click();
+        ASSERT_EQ(Stored(path).notes, "first save");
+        ASSERT_EQ(controller_->ChangeQueue().Count(), 1) << "the first Save's change came back";
+        ChangedElsewhere(path, [](DB_file& row) { row.texts[6] = "the other copy's"; });
+        ASSERT_FALSE(HasFatalFailure());
+        QWidget* description = View(editor).Control(kDescriptionField);
+        description->setFocus();
+        QTest::keyClicks(description, " and more");
+        ASSERT_TRUE(save->isEnabled());
+        save->click();
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(Stored(path).notes, "the other copy's");
+        EXPECT_EQ(Stored(path).description, "as catalogued and more");
+        EXPECT_EQ(FieldText(editor, kNotesField), "the other copy's");
+        EXPECT_EQ(FieldText(editor, kDescriptionField), "as catalogued and more");
+        EXPECT_TRUE(shown().empty()) << shown().front();
+        controller_->CloseEditorWindow(&editor);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The catalog's rows with the files' ids left out: a store gives an entry a new id.
+std::string WithoutIds(const std::string& snapshot) {
+    std::string text;
+    std::size_t section = 0;
+    std::size_t at = 0;
+    while (at < snapshot.size()) {
+        std::size_t end = snapshot.find('\n', at);
+        if (end == std::string::npos)
+            end = snapshot.size();
+        std::string line = snapshot.substr(at, end - at);
+        if (line == "--")
+            ++section;
+        else if (section < 3) // AUDIO_FILE, SOUND and TERM rows begin with the id
+            line.erase(0, line.find('|'));
+        text += line + "\n";
+        at = end + 1;
+    }
+    return text;
+}
+
+// A .tmi import listed in Manage and updated, with each catalog call of the two refused in
+// turn, once and, as by a server that went away, for good: the catalog is found as it was
+// before or as the import leaves it, never between, and the program says which.
+TEST_P(WritersOverStoredEntry, AnImportUpdatedInManageIsStoredWholeOrNotAtAll) {
+    const std::string path = Catalogued("dog.wav");
+    const SoundFileObj before = Stored(path);
+    const std::string tmi = folder_.Path("in.tmi");
+    {
+        std::ofstream out(tmi);
+        out << "TAMBREL METADATA\n\nFILENAME " << path
+            << "\nCLASS EFFECT\nCATEGORY Dogs\nSUBCATEGORY Small\nDESCRIPTION imported\n"
+               "NOTES imported\n\n";
+    }
+    const std::string counter = "SELECT CHANGES FROM CATALOG_CHANGES";
+    // The entry as it was, stored again whole where it changed.
+    const auto restore = [&] {
+        SoundFileObj restored = before;
+        restored.fileId = Stored(path).fileId;
+        if (!Stored(path).IsEqual(before)) {
+            ASSERT_TRUE(controller_->UpdateCatalogFile(restored, nullptr));
+            controller_->ApplyCatalogChanges();
+        }
+    };
+    const auto closeManage = [&] {
+        QPointer<QWidget> manage = Manage();
+        if (Box() != nullptr)
+            controller_->CloseIndexerWindow(Box());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete manage.data();
+    };
+    // The import listed, and the update pressed when there is a row to update.
+    const auto importAndUpdate = [&] {
+        controller_->ImportMetadata(&tmi);
+        if (Manage() == nullptr)
+            return;
+        ASSERT_EQ(Box()->Items().size(), 1u);
+        QPushButton& button = Manage()->UpdateButton();
+        ASSERT_TRUE(button.isEnabled());
+        ClickInManage(&button, button.rect().center());
+        ASSERT_TRUE(WaitUntil([&] { return !Box()->IsRunning() && !Box()->Task().IsRunning(); }));
+        // The change's delivery to the windows, with its reads.
+        QCoreApplication::processEvents();
+    };
+
+    // As it goes when nothing fails: its calls, and the catalog it leaves.
+    const std::string unchanged = WithoutIds(Snapshot());
+    int calls = 0;
+    {
+        FailingCalls seen;
+        importAndUpdate();
+        calls = static_cast<int>(seen.Calls().size());
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(Manage(), nullptr);
+    ASSERT_EQ(Manage()->StatusText().toStdString(), "Update Completed");
+    const std::string imported = WithoutIds(Snapshot());
+    ASSERT_NE(imported, unchanged);
+    ASSERT_EQ(Stored(path).subcategory, "Small");
+    closeManage();
+    ASSERT_GT(calls, 10);
+
+    for (const bool forGood : {false, true}) {
+        for (int nth = 1; nth <= calls; ++nth) {
+            SCOPED_TRACE((forGood ? "failing for good from call " : "failing once: call ") +
+                         std::to_string(nth));
+            restore();
+            ASSERT_FALSE(HasFatalFailure());
+            const std::string was = Snapshot();
+            const int changes = CountRows(counter);
+            shown().clear();
+            seams_.boxes.clear();
+            std::string failed;
+            {
+                FailingCalls fail;
+                if (forGood)
+                    fail.FailFrom("", nth, FailingCalls::kLost);
+                else
+                    fail.FailOnce("", nth);
+                importAndUpdate();
+                if (fail.Failed() > 0)
+                    failed = fail.Calls()[static_cast<std::size_t>(nth - 1)];
+            }
+            ASSERT_FALSE(HasFatalFailure());
+            SCOPED_TRACE("the call refused: " + failed);
+            const std::string now = Snapshot();
+            const bool stored = WithoutIds(now) == imported;
+            if (!stored) {
+                EXPECT_EQ(now, was) << "neither as before nor as imported";
+                EXPECT_EQ(CountRows(counter), changes);
+            }
+            // The program tells the same: a file stored is no failure, one not stored is one.
+            if (Manage() == nullptr) {
+                EXPECT_FALSE(stored);
+                EXPECT_FALSE(shown().empty() && seams_.boxes.empty()) << "nothing said";
+            } else {
+                const std::string status = Manage()->StatusText().toStdString();
+                const CatalogUpdateItem& row = *Box()->Items()[0];
+                if (stored) {
+                    EXPECT_EQ(status.find("could not be updated"), std::string::npos) << status;
+                    EXPECT_TRUE(row.state != C::kError || row.CatalogUnread())
+                        << row.record.errorText;
+                } else {
+                    EXPECT_TRUE(status.find("could not be updated") != std::string::npos ||
+                                status.rfind("Update Stopped", 0) == 0)
+                        << status;
+                    EXPECT_EQ(row.state, C::kError);
+                }
+            }
+            closeManage();
+        }
+    }
 }
 
 INSTANTIATE_ON_BOTH_ENGINES(WritersOverStoredEntry);

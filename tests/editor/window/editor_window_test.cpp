@@ -1161,8 +1161,8 @@ TEST_P(EditorByInput, AtItsSmallestSizeNothingOverlapsOrFloatsOutside) {
 }
 
 // A Save or a Remove the catalog cannot take (its server gone) leaves the window as it knew
-// the entry: the title, Remove and the pitch variations box; the next Save, with the catalog
-// back, keeps every stored sound row.
+// the entry: the title, Remove and the pitch variations box, and the title's mark for a file
+// MyTambrel is behind; the next Save, with the catalog back, keeps every stored sound row.
 TEST_P(EditorByInput, ASaveTheCatalogCannotTakeKeepsWhatTheWindowKnewOfTheEntry) {
     const std::string path = Tone();
     Catalogue(path, true);
@@ -1184,7 +1184,7 @@ TEST_P(EditorByInput, ASaveTheCatalogCannotTakeKeepsWhatTheWindowKnewOfTheEntry)
         QCoreApplication::processEvents();
         EXPECT_GT(lost.Failed(), 0);
     }
-    EXPECT_EQ(Frame().windowTitle().toStdString(), "tone.wav (in MyTambrel)");
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "tone.wav* (in MyTambrel)");
     EXPECT_TRUE(Frame().CommandAction(AudioFileFrm::kRemove)->isEnabled());
     EXPECT_TRUE(variations->isChecked());
     // A Remove cut the same way leaves the entry, and the window saying so.
@@ -1193,7 +1193,7 @@ TEST_P(EditorByInput, ASaveTheCatalogCannotTakeKeepsWhatTheWindowKnewOfTheEntry)
         lost.FailFrom("", 1, FailingCalls::kLost);
         Click(ToolbarButton(AudioFileFrm::kRemove));
     }
-    EXPECT_EQ(Frame().windowTitle().toStdString(), "tone.wav (in MyTambrel)");
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "tone.wav* (in MyTambrel)");
     EXPECT_TRUE(Frame().CommandAction(AudioFileFrm::kRemove)->isEnabled());
     int stored = 0;
     ASSERT_EQ(theCatalogDb->ReadSoundCount(path, stored), CatalogLookup::Found);
