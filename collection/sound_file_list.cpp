@@ -89,6 +89,8 @@ void SoundFileListObj::Add(const SoundFileObj& file, const SoundVariantObj& vari
     entry->insertionNumber = Count() + 1;
     entry->value1 = value1;
     entry->value2 = value2;
+    if (byPath_)
+        byPath_->Add(entry->file.path, Count());
     entries.push_back(std::move(entry));
 }
 
@@ -99,6 +101,7 @@ bool SoundFileListObj::ContainsPath(const SoundFileObj& file) const {
 
 void SoundFileListObj::Clear() {
     entries.clear();
+    byPath_.reset();
 }
 
 int SoundFileListObj::RemoveFile(const SoundFileObj& file) {
@@ -109,6 +112,8 @@ int SoundFileListObj::RemoveFile(const SoundFileObj& file) {
             lowest = i;
         }
     }
+    if (lowest >= 0)
+        byPath_.reset();
     return lowest;
 }
 
@@ -206,6 +211,7 @@ void SoundFileListObj::Sort(int primaryColumn, int secondaryColumn, bool descend
         owners.emplace_back(key.entry);
     for (std::size_t i = 0; i < owners.size(); ++i)
         entries[i] = std::move(owners[i]);
+    byPath_.reset();
 }
 
 bool SoundFileListObj::UpdateByPath(const SoundFileObj& file) {
@@ -232,5 +238,46 @@ int SoundFileListObj::RemoveIf(const std::function<bool(const SoundFileListEntry
         ++kept;
     }
     entries.resize(kept);
+    if (lowest >= 0)
+        byPath_.reset();
     return lowest;
+}
+
+void SoundFileListObj::RemoveAt(int index) {
+    entries.erase(entries.begin() + index);
+    byPath_.reset();
+}
+
+void SoundFileListObj::IndexPaths() {
+    byPath_ = std::make_unique<PathPositions>();
+    byPath_->Reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        byPath_->Add(entries[i]->file.path, static_cast<int>(i));
+}
+
+std::vector<int> SoundFileListObj::IndicesOfPath(const std::string& path) {
+    if (!byPath_)
+        IndexPaths();
+    const std::vector<int>* found = byPath_->Find(path);
+    if (found == nullptr)
+        return {};
+    // An entry whose path was changed in place, not through SetEntryFile, would be found at
+    // its old path: the index is made anew rather than answer with it.
+    for (int i : *found) {
+        if (i >= Count() || entries[static_cast<std::size_t>(i)]->file.path != path) {
+            IndexPaths();
+            found = byPath_->Find(path);
+            break;
+        }
+    }
+    return found == nullptr ? std::vector<int>() : *found;
+}
+
+void SoundFileListObj::SetEntryFile(int index, const SoundFileObj& file) {
+    SoundFileListEntry& entry = Entry(index);
+    if (byPath_ && entry.file.path != file.path) {
+        byPath_->Remove(entry.file.path, index);
+        byPath_->Add(file.path, index);
+    }
+    entry.file = file;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "collection/path_positions.h"
 #include "collection/sound_file.h"
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 // One sound of a list: a record with one of its pitch variants and the caller's values.
 struct SoundFileListEntry {
@@ -41,12 +44,23 @@ public:
     // Copies the record into the first entry with its path (exactly).
     virtual bool UpdateByPath(const SoundFileObj& file);
     // Deletes the entry at the index.
-    void RemoveAt(int index) { entries.erase(entries.begin() + index); }
+    void RemoveAt(int index);
     // Deletes every entry the predicate picks, in one pass; the lowest index removed, -1 for
     // none.
     int RemoveIf(const std::function<bool(const SoundFileListEntry&)>& remove);
     // Exchanges the entries with another list's.
-    void Swap(SoundFileListObj& other) { entries.swap(other.entries); }
+    void Swap(SoundFileListObj& other) {
+        entries.swap(other.entries);
+        byPath_.swap(other.byPath_);
+    }
+
+    // The indices of the entries at the path (exactly), lowest first. From the first look-up
+    // on, the list keeps an index of its entries by path, so that a look-up costs no pass
+    // over the entries: an appended entry joins it, and a sort or a removal has it made anew
+    // at the next look-up. An entry's path changes through SetEntryFile, which keeps it.
+    std::vector<int> IndicesOfPath(const std::string& path);
+    // Copies the record into the entry at the index.
+    void SetEntryFile(int index, const SoundFileObj& file);
 
     int Count() const { return static_cast<int>(entries.size()); }
     SoundFileListEntry& Entry(int index) { return *entries.at(index); }
@@ -54,6 +68,11 @@ public:
 
 protected:
     std::deque<std::unique_ptr<SoundFileListEntry>> entries;
+
+private:
+    // Null until the first look-up by path, and again after entries moved or went.
+    std::unique_ptr<PathPositions> byPath_;
+    void IndexPaths();
 };
 
 // Compares two entries by one result-table column: negative when a sorts first ascending.

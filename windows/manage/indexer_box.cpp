@@ -5,6 +5,7 @@
 #include "app/ui_seams.h"
 #include "app/app_util.h"
 
+#include <algorithm>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QTimer>
@@ -359,6 +360,31 @@ void IndexerBoxObj::ImportUpdateItems(const SoundFileListObj& list) {
         window_->AppendRows(fresh);
 }
 
+void IndexerBoxObj::IndexRows() {
+    rowsByPath_ = std::make_unique<PathPositions>();
+    rowsByPath_->Reserve(items_.size());
+    for (int r = 0; r < static_cast<int>(items_.size()); ++r)
+        rowsByPath_->Add(items_[r]->record.path, r);
+    rowsIndexed_ = items_.size();
+}
+
+std::vector<int> IndexerBoxObj::RowsOfPath(const std::string& path) {
+    if (!rowsByPath_ || rowsIndexed_ != items_.size())
+        IndexRows();
+    const std::vector<int>* found = rowsByPath_->Find(path);
+    if (found == nullptr)
+        return {};
+    // A row that moved or went without the index knowing has it made anew.
+    for (int r : *found) {
+        if (r >= static_cast<int>(items_.size()) || items_[r]->record.path != path) {
+            IndexRows();
+            found = rowsByPath_->Find(path);
+            break;
+        }
+    }
+    return found == nullptr ? std::vector<int>() : *found;
+}
+
 void IndexerBoxObj::CatalogChanged(const SoundFileListObj& changes) {
     // The last change of a path is what the catalog holds now. A file that moved left its
     // former path: a later change of that path (another file stored there) wins over it.
@@ -371,28 +397,30 @@ void IndexerBoxObj::CatalogChanged(const SoundFileListObj& changes) {
     }
     std::vector<std::string> paths;
     paths.reserve(last.size());
-    for (const auto& [path, index] : last)
+    // The rows of the changed paths, followed in the table's order.
+    std::vector<std::pair<int, int>> rows; // (row, change)
+    for (const auto& [path, index] : last) {
         paths.push_back(path);
-    std::unordered_set<std::string> listed;
-    for (const auto& item : items_)
-        listed.insert(item->record.path);
-    for (int r = 0; r < static_cast<int>(items_.size()); ++r) {
+        for (int r : RowsOfPath(path))
+            rows.emplace_back(r, index);
+    }
+    std::sort(rows.begin(), rows.end());
+    for (const auto& [r, index] : rows) {
         CatalogUpdateItem& item = *items_[r];
-        const auto found = last.find(item.record.path);
-        if (found == last.end())
-            continue;
-        const SoundFileListEntry& entry = changes.Entry(found->second);
+        const SoundFileListEntry& entry = changes.Entry(index);
         bool present = entry.value1 != 0;
-        if (present && item.record.path != entry.file.path) {
-            // The row of the file's former path: it goes along to the new path, unless a row
-            // there shows the file already; then this one shows the path the catalog left.
-            if (listed.count(entry.file.path) != 0)
-                present = false;
-            else
-                listed.insert(entry.file.path);
-        }
+        // The row of the file's former path goes along to the new path, unless a row there
+        // shows the file already; then this one shows the path the catalog left.
+        if (present && item.record.path != entry.file.path && !RowsOfPath(entry.file.path).empty())
+            present = false;
+        const std::string before = item.record.path;
         if (item.FollowCatalog(entry.file, present) && window_ != nullptr)
             window_->RepaintRow(r);
+        if (item.record.path != before && rowsByPath_) {
+            // The index follows the row at once: a later row moving to the same path finds it.
+            rowsByPath_->Remove(before, r);
+            rowsByPath_->Add(item.record.path, r);
+        }
     }
     if (window_ != nullptr)
         window_->RefreshCatalogMarks(paths);
