@@ -89,9 +89,8 @@ void SoundFileListObj::Add(const SoundFileObj& file, const SoundVariantObj& vari
     entry->insertionNumber = Count() + 1;
     entry->value1 = value1;
     entry->value2 = value2;
-    if (byPath_)
-        byPath_->Add(entry->file.path, Count());
     entries.push_back(std::move(entry));
+    byPath_.Added(Count() - 1);
 }
 
 bool SoundFileListObj::ContainsPath(const SoundFileObj& file) const {
@@ -101,7 +100,7 @@ bool SoundFileListObj::ContainsPath(const SoundFileObj& file) const {
 
 void SoundFileListObj::Clear() {
     entries.clear();
-    byPath_.reset();
+    byPath_.Reset();
 }
 
 int SoundFileListObj::RemoveFile(const SoundFileObj& file) {
@@ -113,7 +112,7 @@ int SoundFileListObj::RemoveFile(const SoundFileObj& file) {
         }
     }
     if (lowest >= 0)
-        byPath_.reset();
+        byPath_.Reset();
     return lowest;
 }
 
@@ -211,7 +210,7 @@ void SoundFileListObj::Sort(int primaryColumn, int secondaryColumn, bool descend
         owners.emplace_back(key.entry);
     for (std::size_t i = 0; i < owners.size(); ++i)
         entries[i] = std::move(owners[i]);
-    byPath_.reset();
+    byPath_.Reset();
 }
 
 bool SoundFileListObj::UpdateByPath(const SoundFileObj& file) {
@@ -239,45 +238,23 @@ int SoundFileListObj::RemoveIf(const std::function<bool(const SoundFileListEntry
     }
     entries.resize(kept);
     if (lowest >= 0)
-        byPath_.reset();
+        byPath_.Reset();
     return lowest;
 }
 
 void SoundFileListObj::RemoveAt(int index) {
     entries.erase(entries.begin() + index);
-    byPath_.reset();
-}
-
-void SoundFileListObj::IndexPaths() {
-    byPath_ = std::make_unique<PathPositions>();
-    byPath_->Reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        byPath_->Add(entries[i]->file.path, static_cast<int>(i));
+    byPath_.Reset();
 }
 
 std::vector<int> SoundFileListObj::IndicesOfPath(const std::string& path) {
-    if (!byPath_)
-        IndexPaths();
-    const std::vector<int>* found = byPath_->Find(path);
-    if (found == nullptr)
-        return {};
-    // An entry whose path was changed in place, not through SetEntryFile, would be found at
-    // its old path: the index is made anew rather than answer with it.
-    for (int i : *found) {
-        if (i >= Count() || entries[static_cast<std::size_t>(i)]->file.path != path) {
-            IndexPaths();
-            found = byPath_->Find(path);
-            break;
-        }
-    }
-    return found == nullptr ? std::vector<int>() : *found;
+    return byPath_.RowsOf(path);
 }
 
 void SoundFileListObj::SetEntryFile(int index, const SoundFileObj& file) {
     SoundFileListEntry& entry = Entry(index);
-    if (byPath_ && entry.file.path != file.path) {
-        byPath_->Remove(entry.file.path, index);
-        byPath_->Add(file.path, index);
-    }
+    const std::string from = entry.file.path;
     entry.file = file;
+    if (from != file.path)
+        byPath_.Moved(index, from);
 }

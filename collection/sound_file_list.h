@@ -1,6 +1,6 @@
 #pragma once
 
-#include "collection/path_positions.h"
+#include "collection/path_index.h"
 #include "collection/sound_file.h"
 
 #include <deque>
@@ -51,7 +51,8 @@ public:
     // Exchanges the entries with another list's.
     void Swap(SoundFileListObj& other) {
         entries.swap(other.entries);
-        byPath_.swap(other.byPath_);
+        byPath_.Reset();
+        other.byPath_.Reset();
     }
 
     // The indices of the entries at the path (exactly), lowest first. From the first look-up
@@ -70,9 +71,8 @@ protected:
     std::deque<std::unique_ptr<SoundFileListEntry>> entries;
 
 private:
-    // Null until the first look-up by path, and again after entries moved or went.
-    std::unique_ptr<PathPositions> byPath_;
-    void IndexPaths();
+    PathIndex byPath_{[this] { return Count(); },
+                      [this](int index) -> const std::string& { return Entry(index).file.path; }};
 };
 
 // Compares two entries by one result-table column: negative when a sorts first ascending.

@@ -360,31 +360,6 @@ void IndexerBoxObj::ImportUpdateItems(const SoundFileListObj& list) {
         window_->AppendRows(fresh);
 }
 
-void IndexerBoxObj::IndexRows() {
-    rowsByPath_ = std::make_unique<PathPositions>();
-    rowsByPath_->Reserve(items_.size());
-    for (int r = 0; r < static_cast<int>(items_.size()); ++r)
-        rowsByPath_->Add(items_[r]->record.path, r);
-    rowsIndexed_ = items_.size();
-}
-
-std::vector<int> IndexerBoxObj::RowsOfPath(const std::string& path) {
-    if (!rowsByPath_ || rowsIndexed_ != items_.size())
-        IndexRows();
-    const std::vector<int>* found = rowsByPath_->Find(path);
-    if (found == nullptr)
-        return {};
-    // A row that moved or went without the index knowing has it made anew.
-    for (int r : *found) {
-        if (r >= static_cast<int>(items_.size()) || items_[r]->record.path != path) {
-            IndexRows();
-            found = rowsByPath_->Find(path);
-            break;
-        }
-    }
-    return found == nullptr ? std::vector<int>() : *found;
-}
-
 void IndexerBoxObj::CatalogChanged(const SoundFileListObj& changes) {
     // The last change of a path is what the catalog holds now. A file that moved left its
     // former path: a later change of that path (another file stored there) wins over it.
@@ -401,7 +376,7 @@ void IndexerBoxObj::CatalogChanged(const SoundFileListObj& changes) {
     std::vector<std::pair<int, int>> rows; // (row, change)
     for (const auto& [path, index] : last) {
         paths.push_back(path);
-        for (int r : RowsOfPath(path))
+        for (int r : rowsByPath_.RowsOf(path))
             rows.emplace_back(r, index);
     }
     std::sort(rows.begin(), rows.end());
@@ -411,16 +386,15 @@ void IndexerBoxObj::CatalogChanged(const SoundFileListObj& changes) {
         bool present = entry.value1 != 0;
         // The row of the file's former path goes along to the new path, unless a row there
         // shows the file already; then this one shows the path the catalog left.
-        if (present && item.record.path != entry.file.path && !RowsOfPath(entry.file.path).empty())
+        if (present && item.record.path != entry.file.path &&
+            !rowsByPath_.RowsOf(entry.file.path).empty())
             present = false;
         const std::string before = item.record.path;
         if (item.FollowCatalog(entry.file, present) && window_ != nullptr)
             window_->RepaintRow(r);
-        if (item.record.path != before && rowsByPath_) {
-            // The index follows the row at once: a later row moving to the same path finds it.
-            rowsByPath_->Remove(before, r);
-            rowsByPath_->Add(item.record.path, r);
-        }
+        // The index follows the row at once: a later row moving to the same path finds it.
+        if (item.record.path != before)
+            rowsByPath_.Moved(r, before);
     }
     if (window_ != nullptr)
         window_->RefreshCatalogMarks(paths);

@@ -8,7 +8,7 @@
 
 #include "app/tool_windows.h"
 #include "collection/catalog_update_item.h"
-#include "collection/path_positions.h"
+#include "collection/path_index.h"
 #include "collection/indexer/indexer_controller.h"
 #include "collection/indexer/indexer_task.h"
 
@@ -101,7 +101,7 @@ public:
     std::vector<std::unique_ptr<CatalogUpdateItem>>& Items() override { return items_; }
     // The window added, removed or cleared rows of Items(): the rows' index by path is made
     // anew when a delivery next needs it.
-    void RowsChanged() { rowsByPath_.reset(); }
+    void RowsChanged() { rowsByPath_.Reset(); }
     IndexerController& Controller() override { return controller_; }
 
     bool IsRunning() const { return running_; }
@@ -131,17 +131,13 @@ private:
     void StopAndWait();
     // The stopped update's end: idle again, with a status saying how far it went.
     void EndStoppedUpdate();
-    // The rows (their indices, lowest first) of the path as the table stands.
-    std::vector<int> RowsOfPath(const std::string& path);
-    void IndexRows();
 
     std::vector<std::unique_ptr<CatalogUpdateItem>> items_;
     // The rows by path, so that a delivery of the catalog's changes costs a look-up per
-    // change, not a pass over the table; null until a delivery needs it and after the rows
-    // changed. It knows how many rows it indexed: a table that gained or lost rows without
-    // RowsChanged is indexed anew all the same.
-    std::unique_ptr<PathPositions> rowsByPath_;
-    std::size_t rowsIndexed_ = 0;
+    // change, not a pass over the table.
+    PathIndex rowsByPath_{
+        [this] { return static_cast<int>(items_.size()); },
+        [this](int row) -> const std::string& { return items_[row]->record.path; }};
     bool running_ = false;
     bool stopping_ = false;
     int rowsDone_ = 0; // of the current run: the rows before the next one to be handed back
