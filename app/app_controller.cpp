@@ -256,8 +256,7 @@ void AppController::ShowCategory(int cls, const std::string& category,
     // The refill reads the catalog as every change queued so far left it: the main list takes
     // none of them again (the other windows still do), and no delivery runs into the rows
     // while they are read.
-    mainListSkip_ = changeQueue_.Count();
-    refilling_ = true;
+    delivery_.BeginRefill();
     if (cls >= 0 && theCatalogDb != nullptr && mainList_) {
         // Class 0 (the root) sets no condition and shows every file.
         const SearchCriteria criteria = SearchCriteria::ForCategory(cls, category, subCategory);
@@ -301,9 +300,7 @@ void AppController::ShowCategory(int cls, const std::string& category,
     shownClass_ = cls;
     shownCategory_ = category;
     shownSubCategory_ = subCategory;
-    refilling_ = false;
-    if (changeQueue_.Count() > 0)
-        PostCatalogDelivery();
+    delivery_.EndRefill();
 }
 
 void AppController::PostMissingCounts() {
@@ -314,7 +311,7 @@ void AppController::PostMissingCounts() {
         return;
     }
     countsPosted_ = true;
-    QTimer::singleShot(0, deliveryContext_.get(), [this] {
+    QTimer::singleShot(0, countsContext_.get(), [this] {
         countsPosted_ = false;
         ReadMissingCounts();
     });
@@ -373,7 +370,7 @@ bool AppController::AddCatalogFile(SoundFileObj& file,
     CountIn(file);
     // The variant at the file's own rate, as just stored: no read after the commit, which a
     // server going away could cut after the file went in.
-    QueueCatalogChange(file, change.variant, true, {});
+    delivery_.Queue(file, change.variant, true, {});
     return true;
 }
 
@@ -399,7 +396,7 @@ bool AppController::RemoveCatalogFiles(const std::vector<SoundFileObj>& files) {
         CountOut(stored);
         if (tree_ != nullptr)
             tree_->ClearSelectionIfAffected(stored.soundClass, stored.category, stored.subcategory);
-        QueueCatalogChange(change.file, SoundVariantObj(), false, {});
+        delivery_.Queue(change.file, SoundVariantObj(), false, {});
     }
     return true;
 }
@@ -467,54 +464,13 @@ bool AppController::StoreCatalogChanges(std::vector<CatalogFileChange>& changes)
             tree_->ClearSelectionIfAffected(stored.soundClass, stored.category, stored.subcategory);
             tree_->ClearSelectionIfAffected(file.soundClass, file.category, file.subcategory);
         }
-        QueueCatalogChange(file, change.variant, true,
+        delivery_.Queue(file, change.variant, true,
                            file.path != stored.path ? stored.path : std::string());
     }
     return true;
 }
 
-void AppController::QueueCatalogChange(const SoundFileObj& file, const SoundVariantObj& variant,
-                                       bool present, const std::string& formerPath) {
-    changeQueue_.Add(file, variant, 0, 0, present ? 1 : 0, 0);
-    changeQueue_.Entry(changeQueue_.Count() - 1).formerPath = formerPath;
-    PostCatalogDelivery();
-}
-
-void AppController::PostCatalogDelivery() {
-    if (deliveryPosted_)
-        return;
-    if (QCoreApplication::instance() == nullptr) {
-        ApplyCatalogChanges();
-        return;
-    }
-    deliveryPosted_ = true;
-    // One delivery per turn of the event loop hands every window all that was stored since
-    // the last one. The context dies with the controller, which drops a pending delivery.
-    QTimer::singleShot(0, deliveryContext_.get(), [this] {
-        deliveryPosted_ = false;
-        ApplyCatalogChanges();
-    });
-}
-
-void AppController::ApplyCatalogChanges() {
-    // A window may open a box while it follows, and a posted delivery could run inside that
-    // box's loop: it waits for this one to end instead. Nor does one run while the main list
-    // is refilled: that refill posts it when it ends.
-    if (delivering_) {
-        PostCatalogDelivery();
-        return;
-    }
-    if (refilling_)
-        return;
-    // The queue is taken first: a window that changes the catalog while it follows queues
-    // anew, for the next delivery.
-    SoundFileListObj changes;
-    changes.Swap(changeQueue_);
-    const int mainListSkip = std::min(mainListSkip_, changes.Count());
-    mainListSkip_ = 0;
-    if (changes.Count() == 0)
-        return;
-    delivering_ = true;
+void AppController::HandOut(const SoundFileListObj& changes, const SoundFileListObj& mainList) {
     // Every window that shows catalog data hears each change once. A window closed by an
     // earlier one's handler is no longer listed and is skipped.
     for (ManageBoxLink* box : Pointers(manageBoxes_))
@@ -526,20 +482,8 @@ void AppController::ApplyCatalogChanges() {
     for (SearchBoxLink* box : Pointers(searchBoxes_))
         if (Listed(searchBoxes_, box))
             box->CatalogChanged(changes);
-    if (mainListSkip == 0) {
-        MainListFollow(changes);
-    } else {
-        SoundFileListObj later;
-        for (int i = mainListSkip; i < changes.Count(); ++i) {
-            const SoundFileListEntry& e = changes.Entry(i);
-            later.Add(e.file, e.variant, e.score, e.tag, e.value1, e.value2);
-            later.Entry(later.Count() - 1).formerPath = e.formerPath;
-        }
-        MainListFollow(later);
-    }
-    delivering_ = false;
-    if (changeQueue_.Count() > 0)
-        PostCatalogDelivery();
+    if (mainList.Count() > 0)
+        MainListFollow(mainList);
 }
 
 void AppController::MainListFollow(const SoundFileListObj& changes) {

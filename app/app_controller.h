@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/catalog_delivery.h"
 #include "app/tool_windows.h"
 #include "audio/sound_signature.h"
 #include "collection/catalog_auditioner.h"
@@ -65,11 +66,12 @@ public:
     bool RemoveCatalogFiles(const std::vector<SoundFileObj>& files);
     // Hands every window showing catalog data (each Manage, editor and search box, and the
     // main list) the changes stored since the last delivery, once each. Every change the
-    // catalog stores is queued and delivered by itself on the next turn of the event loop;
-    // this delivers the queue at once (tests, and the posted delivery itself).
-    void ApplyCatalogChanges();
+    // catalog stores is queued and delivered by itself on the next turn of the event loop
+    // (see CatalogDelivery); this delivers the queue at once, unless a delivery or a refill of
+    // the main list runs (then it comes when that ends).
+    void ApplyCatalogChanges() { delivery_.DeliverNow(); }
     // The records changed and not delivered yet (value1: 1 present, 0 removed).
-    SoundFileListObj& ChangeQueue() { return changeQueue_; }
+    SoundFileListObj& ChangeQueue() { return delivery_.Changes(); }
     bool WasPlayed(const std::string& path) const;
     // The selection the main list shows (class -1: none). The category tree moves it along
     // when it renames or moves the node shown.
@@ -158,15 +160,13 @@ private:
     AI_Auditioner player_;
     std::string auditionPath_;
     double auditionRatio_ = 1.0;
-    SoundFileListObj changeQueue_;
-    bool deliveryPosted_ = false;
-    bool delivering_ = false;
-    bool refilling_ = false;
-    // The first changes of the queue that the main list's last refill read already.
-    int mainListSkip_ = 0;
-    std::unique_ptr<QObject> deliveryContext_ = std::make_unique<QObject>(); // cancels a posted delivery
+    CatalogDelivery delivery_{[this](const SoundFileListObj& changes,
+                                     const SoundFileListObj& mainList) {
+        HandOut(changes, mainList);
+    }};
     bool countsHookSet_ = false;
     bool countsPosted_ = false;
+    std::unique_ptr<QObject> countsContext_ = std::make_unique<QObject>(); // cancels a posted read
     std::string openFailureReason_;
     bool savedShowTips_ = true;
     std::shared_ptr<PN_CheckButton> auditionButton_; // held for the player, which keeps it weakly
@@ -186,10 +186,8 @@ private:
     // Counts and tree labels of one selection going away or coming.
     void CountOut(const SoundFileObj& stored);
     void CountIn(const SoundFileObj& record);
-    // Queues a stored change for the next delivery and posts it.
-    void QueueCatalogChange(const SoundFileObj& file, const SoundVariantObj& variant,
-                            bool present, const std::string& formerPath);
-    void PostCatalogDelivery();
+    // One delivery's batch to every window; the main list takes its own part.
+    void HandOut(const SoundFileListObj& changes, const SoundFileListObj& mainList);
     void MainListFollow(const SoundFileListObj& changes);
     // Stores the updates and brings the counts, the tree and the change queue after them.
     bool StoreCatalogChanges(std::vector<CatalogFileChange>& changes);

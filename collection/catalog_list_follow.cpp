@@ -4,7 +4,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -57,84 +56,41 @@ private:
     std::unique_ptr<DB_file_sounds> rows_;
 };
 
-// The list's rows by path, in list order, kept up to date as rows move, go and come.
-class RowIndex {
-public:
-    explicit RowIndex(SoundFileListObj& list) {
-        for (int i = 0; i < list.Count(); ++i)
-            rows_[list.Entry(i).file.path].push_back(&list.Entry(i));
-    }
-
-    // The rows of the change's file: those already at its path first, then those at its
-    // former path.
-    std::vector<SoundFileListEntry*> RowsOf(const SoundFileListEntry& change) const {
-        std::vector<SoundFileListEntry*> rows = At(change.file.path);
-        if (!change.formerPath.empty() && change.formerPath != change.file.path) {
-            const std::vector<SoundFileListEntry*> former = At(change.formerPath);
-            rows.insert(rows.end(), former.begin(), former.end());
-        }
-        return rows;
-    }
-
-    // After a change: its file's rows that stay are all at its path now.
-    void Replace(const SoundFileListEntry& change, std::vector<SoundFileListEntry*> kept) {
-        if (!change.formerPath.empty())
-            rows_.erase(change.formerPath);
-        if (kept.empty())
-            rows_.erase(change.file.path);
-        else
-            rows_[change.file.path] = std::move(kept);
-    }
-
-    void Add(SoundFileListEntry* row) { rows_[row->file.path].push_back(row); }
-
-private:
-    std::vector<SoundFileListEntry*> At(const std::string& path) const {
-        const auto found = rows_.find(path);
-        return found == rows_.end() ? std::vector<SoundFileListEntry*>() : found->second;
-    }
-
-    std::unordered_map<std::string, std::vector<SoundFileListEntry*>> rows_;
-};
-
-// The rows of one change's file take the change or go; the rows that stay.
-std::vector<SoundFileListEntry*> FollowRows(const std::vector<SoundFileListEntry*>& rows,
-                                            const SoundFileListEntry& change, bool keep,
-                                            std::unordered_set<const SoundFileListEntry*>& gone) {
-    std::vector<SoundFileListEntry*> kept;
+// The rows of one change's file (their indices) take the change or go; the gone ones are
+// added to gone.
+void FollowRows(SoundFileListObj& list, const std::vector<int>& rows,
+                const SoundFileListEntry& change, bool keep, std::unordered_set<int>& gone) {
     StoredVariants stored(change.file);
     // The pitches already listed for the file: a moved file meeting a row of its new path
     // is shown once at each.
     std::set<int> listed;
-    for (SoundFileListEntry* row : rows) {
+    for (int index : rows) {
+        SoundFileListEntry& row = list.Entry(index);
         bool remove = !keep;
         if (keep) {
             // The row's pitch, judged by the record it was listed with: the file's rate may
             // be what changed.
-            const int halftones = RowHalftones(*row);
+            const int halftones = RowHalftones(row);
             if (halftones == 0) {
                 // A change that came without its variant leaves the row's as it was.
                 if (change.variant.sampleRate > 0)
-                    row->variant = change.variant;
+                    row.variant = change.variant;
             } else {
                 SoundVariantObj variant;
                 const CatalogLookup found = stored.Find(halftones, variant);
                 if (found == CatalogLookup::Found)
-                    row->variant = std::move(variant);
+                    row.variant = std::move(variant);
                 else if (found == CatalogLookup::NotFound)
                     remove = true;
                 // Unknown: the row stays at what it showed; the catalog has said why.
             }
-            row->file = change.file;
-            if (!remove && !listed.insert(RowHalftones(*row)).second)
+            list.SetEntryFile(index, change.file);
+            if (!remove && !listed.insert(RowHalftones(row)).second)
                 remove = true;
         }
         if (remove)
-            gone.insert(row);
-        else
-            kept.push_back(row);
+            gone.insert(index);
     }
-    return kept;
 }
 
 // Which positions of the list have gone so far, to tell a row's index as the list stands
@@ -165,47 +121,56 @@ CatalogFollowResult FollowCatalogChanges(SoundFileListObj& list, const SoundFile
                                          const CatalogFollowKeep& keep,
                                          const CatalogFollowInsert& insert) {
     CatalogFollowResult result;
-    RowIndex index(list);
-    // Every row's position: rows are only appended until the gone ones leave at the end.
-    std::unordered_map<const SoundFileListEntry*, int> positions;
-    for (int i = 0; i < list.Count(); ++i)
-        positions.emplace(&list.Entry(i), i);
-    GonePositions gonePositions(list.Count() + changes.Count());
-    std::unordered_set<const SoundFileListEntry*> gone;
+    // Rows are only appended until the gone ones leave at the end: an index names one row
+    // for the whole batch.
+    std::unordered_set<int> gone;
+    std::unique_ptr<GonePositions> gonePositions; // made at the first removal
+    auto rowsAt = [&list, &gone](const std::string& path, std::vector<int>& rows) {
+        for (int index : list.IndicesOfPath(path))
+            if (gone.count(index) == 0)
+                rows.push_back(index);
+    };
     for (int i = 0; i < changes.Count(); ++i) {
         const SoundFileListEntry& change = changes.Entry(i);
         const bool kept = keep(change);
-        const std::vector<SoundFileListEntry*> rows = index.RowsOf(change);
+        // The rows already at the file's path first, then those at its former path.
+        std::vector<int> rows;
+        rowsAt(change.file.path, rows);
+        if (!change.formerPath.empty() && change.formerPath != change.file.path)
+            rowsAt(change.formerPath, rows);
         if (!rows.empty()) {
             const std::size_t goneBefore = gone.size();
-            index.Replace(change, FollowRows(rows, change, kept, gone));
+            FollowRows(list, rows, change, kept, gone);
             result.changed = true;
             if (gone.size() == goneBefore)
                 continue;
+            if (!gonePositions)
+                gonePositions = std::make_unique<GonePositions>(list.Count() + changes.Count());
             // This change's first removed row, at its index as the list stands now.
             int first = -1;
-            for (const SoundFileListEntry* row : rows)
-                if (gone.count(row) != 0 && (first < 0 || positions[row] < first))
-                    first = positions[row];
-            const int r = first - gonePositions.Before(first);
+            for (int row : rows)
+                if (gone.count(row) != 0 && (first < 0 || row < first))
+                    first = row;
+            const int r = first - gonePositions->Before(first);
             if (result.refreshStart < 0)
                 result.refreshStart = r;
             else
                 result.refreshStart = std::min(result.refreshStart, std::max(r - 1, 0));
-            for (const SoundFileListEntry* row : rows)
+            for (int row : rows)
                 if (gone.count(row) != 0)
-                    gonePositions.Add(positions[row]);
+                    gonePositions->Add(row);
         } else if (kept && insert) {
             const int before = list.Count();
             insert(change);
-            for (int r = before; r < list.Count(); ++r) {
-                index.Add(&list.Entry(r));
-                positions.emplace(&list.Entry(r), r);
-            }
             result.changed = result.changed || list.Count() > before;
         }
     }
-    if (!gone.empty())
-        list.RemoveIf([&gone](const SoundFileListEntry& row) { return gone.count(&row) != 0; });
+    if (!gone.empty()) {
+        std::unordered_set<const SoundFileListEntry*> goneRows;
+        for (int index : gone)
+            goneRows.insert(&list.Entry(index));
+        list.RemoveIf(
+            [&goneRows](const SoundFileListEntry& row) { return goneRows.count(&row) != 0; });
+    }
     return result;
 }

@@ -27,8 +27,9 @@ using CatalogFollowInsert = std::function<void(const SoundFileListEntry& change)
 // (its own when the change has none), a row at another pitch the one read from the catalog.
 // A row whose pitch is no longer stored goes; one the catalog could not tell about stays as
 // it was. A file that moved onto a path the list also shows is listed once per pitch.
-// The rows are indexed by path once, so a batch costs a look-up per change, not a scan of
-// the list; removed rows leave in one pass at the end.
+// The rows are found through the list's own index by path, which it keeps from one batch to
+// the next: a batch costs a look-up per change, not a pass over the list. Removed rows leave
+// in one pass at the end.
 CatalogFollowResult FollowCatalogChanges(SoundFileListObj& list, const SoundFileListObj& changes,
                                          const CatalogFollowKeep& keep,
                                          const CatalogFollowInsert& insert = nullptr);

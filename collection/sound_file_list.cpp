@@ -90,6 +90,7 @@ void SoundFileListObj::Add(const SoundFileObj& file, const SoundVariantObj& vari
     entry->value1 = value1;
     entry->value2 = value2;
     entries.push_back(std::move(entry));
+    byPath_.Added(Count() - 1);
 }
 
 bool SoundFileListObj::ContainsPath(const SoundFileObj& file) const {
@@ -99,6 +100,7 @@ bool SoundFileListObj::ContainsPath(const SoundFileObj& file) const {
 
 void SoundFileListObj::Clear() {
     entries.clear();
+    byPath_.Reset();
 }
 
 int SoundFileListObj::RemoveFile(const SoundFileObj& file) {
@@ -109,6 +111,8 @@ int SoundFileListObj::RemoveFile(const SoundFileObj& file) {
             lowest = i;
         }
     }
+    if (lowest >= 0)
+        byPath_.Reset();
     return lowest;
 }
 
@@ -206,6 +210,7 @@ void SoundFileListObj::Sort(int primaryColumn, int secondaryColumn, bool descend
         owners.emplace_back(key.entry);
     for (std::size_t i = 0; i < owners.size(); ++i)
         entries[i] = std::move(owners[i]);
+    byPath_.Reset();
 }
 
 bool SoundFileListObj::UpdateByPath(const SoundFileObj& file) {
@@ -232,5 +237,24 @@ int SoundFileListObj::RemoveIf(const std::function<bool(const SoundFileListEntry
         ++kept;
     }
     entries.resize(kept);
+    if (lowest >= 0)
+        byPath_.Reset();
     return lowest;
+}
+
+void SoundFileListObj::RemoveAt(int index) {
+    entries.erase(entries.begin() + index);
+    byPath_.Reset();
+}
+
+std::vector<int> SoundFileListObj::IndicesOfPath(const std::string& path) {
+    return byPath_.RowsOf(path);
+}
+
+void SoundFileListObj::SetEntryFile(int index, const SoundFileObj& file) {
+    SoundFileListEntry& entry = Entry(index);
+    const std::string from = entry.file.path;
+    entry.file = file;
+    if (from != file.path)
+        byPath_.Moved(index, from);
 }

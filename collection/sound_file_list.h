@@ -1,10 +1,13 @@
 #pragma once
 
+#include "collection/path_index.h"
 #include "collection/sound_file.h"
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 // One sound of a list: a record with one of its pitch variants and the caller's values.
 struct SoundFileListEntry {
@@ -41,12 +44,24 @@ public:
     // Copies the record into the first entry with its path (exactly).
     virtual bool UpdateByPath(const SoundFileObj& file);
     // Deletes the entry at the index.
-    void RemoveAt(int index) { entries.erase(entries.begin() + index); }
+    void RemoveAt(int index);
     // Deletes every entry the predicate picks, in one pass; the lowest index removed, -1 for
     // none.
     int RemoveIf(const std::function<bool(const SoundFileListEntry&)>& remove);
     // Exchanges the entries with another list's.
-    void Swap(SoundFileListObj& other) { entries.swap(other.entries); }
+    void Swap(SoundFileListObj& other) {
+        entries.swap(other.entries);
+        byPath_.Reset();
+        other.byPath_.Reset();
+    }
+
+    // The indices of the entries at the path (exactly), lowest first. From the first look-up
+    // on, the list keeps an index of its entries by path, so that a look-up costs no pass
+    // over the entries: an appended entry joins it, and a sort or a removal has it made anew
+    // at the next look-up. An entry's path changes through SetEntryFile, which keeps it.
+    std::vector<int> IndicesOfPath(const std::string& path);
+    // Copies the record into the entry at the index.
+    void SetEntryFile(int index, const SoundFileObj& file);
 
     int Count() const { return static_cast<int>(entries.size()); }
     SoundFileListEntry& Entry(int index) { return *entries.at(index); }
@@ -54,6 +69,10 @@ public:
 
 protected:
     std::deque<std::unique_ptr<SoundFileListEntry>> entries;
+
+private:
+    PathIndex byPath_{[this] { return Count(); },
+                      [this](int index) -> const std::string& { return Entry(index).file.path; }};
 };
 
 // Compares two entries by one result-table column: negative when a sorts first ascending.

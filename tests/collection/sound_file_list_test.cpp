@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -191,4 +195,71 @@ TEST(SoundFileList, PathLookupsCompareExactly) {
     EXPECT_TRUE(list.UpdateByPath(changed));
     EXPECT_EQ(list.Entry(0).file.description, "new");
     EXPECT_EQ(list.Entry(1).file.description, ""); // only the first
+}
+
+namespace {
+
+// Every path's entries as a pass over the list finds them.
+std::map<std::string, std::vector<int>> Scanned(const SoundFileListObj& list) {
+    std::map<std::string, std::vector<int>> paths;
+    for (int i = 0; i < list.Count(); ++i)
+        paths[list.Entry(i).file.path].push_back(i);
+    return paths;
+}
+
+SoundFileObj AtPath(const std::string& path, int id) {
+    SoundFileObj file;
+    file.path = path;
+    file.fileId = id;
+    return file;
+}
+
+} // namespace
+
+// The index by path the list keeps between look-ups answers as a pass over the list would,
+// whatever happened to the entries since the last look-up: appended, moved to another path,
+// sorted, removed one way or another, swapped with another list's.
+TEST(SoundFileList, LookUpsByPathFollowEveryChangeOfTheEntries) {
+    SoundFileListObj list;
+    SoundFileListObj other;
+    other.Add(AtPath("/o/x.wav", 50), SoundVariantObj(), 0, 0, 0, 0);
+    const std::vector<std::string> names = {"/s/a.wav", "/s/b.wav", "/s/A.wav", "/s/c.wav",
+                                            "/o/x.wav", "/s/moved.wav", "/s/gone.wav"};
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"appended",
+         [&] {
+             for (int i = 0; i < 8; ++i)
+                 list.Add(AtPath(names[i % 4], i % 4), SoundVariantObj(), 8 - i, 0, 0, 0);
+         }},
+        {"appended after a look-up",
+         [&] { list.Add(AtPath("/s/gone.wav", 9), SoundVariantObj(), 1, 0, 0, 0); }},
+        {"moved", [&] { list.SetEntryFile(1, AtPath("/s/moved.wav", 1)); }},
+        {"moved onto a listed path", [&] { list.SetEntryFile(6, AtPath("/s/a.wav", 0)); }},
+        {"sorted", [&] { list.Sort(0, 0, false); }},
+        {"removed by file", [&] { list.RemoveFile(AtPath("", 2)); }},
+        {"removed at an index", [&] { list.RemoveAt(0); }},
+        {"removed by a rule",
+         [&] {
+             list.RemoveIf([](const SoundFileListEntry& e) { return e.file.path == "/s/a.wav"; });
+         }},
+        {"swapped", [&] { list.Swap(other); }},
+        {"swapped back", [&] { list.Swap(other); }},
+        {"cleared", [&] { list.Clear(); }},
+        {"filled again", [&] { list.Add(AtPath("/s/b.wav", 1), SoundVariantObj(), 0, 0, 0, 0); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        const auto scanned = Scanned(list);
+        for (const std::string& path : names) {
+            const auto found = scanned.find(path);
+            EXPECT_EQ(list.IndicesOfPath(path),
+                      found == scanned.end() ? std::vector<int>() : found->second)
+                << path;
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "app/ui_seams.h"
 #include "app/app_util.h"
 
+#include <algorithm>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QTimer>
@@ -377,28 +378,29 @@ void IndexerBoxObj::CatalogChanged(const SoundFileListObj& changes) {
     }
     std::vector<std::string> paths;
     paths.reserve(last.size());
-    for (const auto& [path, index] : last)
+    // The rows of the changed paths, followed in the table's order.
+    std::vector<std::pair<int, int>> rows; // (row, change)
+    for (const auto& [path, index] : last) {
         paths.push_back(path);
-    std::unordered_set<std::string> listed;
-    for (const auto& item : items_)
-        listed.insert(item->record.path);
-    for (int r = 0; r < static_cast<int>(items_.size()); ++r) {
+        for (int r : rowsByPath_.RowsOf(path))
+            rows.emplace_back(r, index);
+    }
+    std::sort(rows.begin(), rows.end());
+    for (const auto& [r, index] : rows) {
         CatalogUpdateItem& item = *items_[r];
-        const auto found = last.find(item.record.path);
-        if (found == last.end())
-            continue;
-        const SoundFileListEntry& entry = changes.Entry(found->second);
+        const SoundFileListEntry& entry = changes.Entry(index);
         bool present = entry.value1 != 0;
-        if (present && item.record.path != entry.file.path) {
-            // The row of the file's former path: it goes along to the new path, unless a row
-            // there shows the file already; then this one shows the path the catalog left.
-            if (listed.count(entry.file.path) != 0)
-                present = false;
-            else
-                listed.insert(entry.file.path);
-        }
+        // The row of the file's former path goes along to the new path, unless a row there
+        // shows the file already; then this one shows the path the catalog left.
+        if (present && item.record.path != entry.file.path &&
+            !rowsByPath_.RowsOf(entry.file.path).empty())
+            present = false;
+        const std::string before = item.record.path;
         if (item.FollowCatalog(entry.file, present) && window_ != nullptr)
             window_->RepaintRow(r);
+        // The index follows the row at once: a later row moving to the same path finds it.
+        if (item.record.path != before)
+            rowsByPath_.Moved(r, before);
     }
     if (window_ != nullptr)
         window_->RefreshCatalogMarks(paths);

@@ -8,6 +8,7 @@
 
 #include "app/tool_windows.h"
 #include "collection/catalog_update_item.h"
+#include "collection/path_index.h"
 #include "collection/indexer/indexer_controller.h"
 #include "collection/indexer/indexer_task.h"
 
@@ -99,6 +100,9 @@ public:
     void OnRunEnded() override;
     void OnCatalogUnreachable() override { StopUpdate(); }
     std::vector<std::unique_ptr<CatalogUpdateItem>>& Items() override { return items_; }
+    // The window added, removed or cleared rows of Items(): the rows' index by path is made
+    // anew when a delivery next needs it.
+    void RowsChanged() { rowsByPath_.Reset(); }
     IndexerController& Controller() override { return controller_; }
 
     bool IsRunning() const { return running_; }
@@ -130,6 +134,11 @@ private:
     void EndStoppedUpdate();
 
     std::vector<std::unique_ptr<CatalogUpdateItem>> items_;
+    // The rows by path, so that a delivery of the catalog's changes costs a look-up per
+    // change, not a pass over the table.
+    PathIndex rowsByPath_{
+        [this] { return static_cast<int>(items_.size()); },
+        [this](int row) -> const std::string& { return items_[row]->record.path; }};
     bool running_ = false;
     bool stopping_ = false;
     int failed_ = 0;   // of the current run: rows left in error

@@ -238,11 +238,20 @@ void CatalogFileListCtrl::SelectAllItems() {
 void CatalogFileListCtrl::RefreshRows(const std::vector<std::string>& paths) {
     if (paths.empty() || records_.Count() == 0)
         return;
-    const std::unordered_set<std::string> changed(paths.begin(), paths.end());
-    for (int row = 0; row < records_.Count() && row < rowCount(); ++row) {
+    // The rows are found through the list's index by path: a change costs its own rows, not a
+    // pass over the folder's.
+    std::vector<int> rows;
+    for (const std::string& path : std::unordered_set<std::string>(paths.begin(), paths.end())) {
+        const std::vector<int> at = records_.IndicesOfPath(path);
+        rows.insert(rows.end(), at.begin(), at.end());
+    }
+    std::sort(rows.begin(), rows.end());
+    for (int row : rows) {
+        if (row >= rowCount())
+            break;
         SoundFileListEntry& entry = records_.Entry(row);
         QTableWidgetItem* first = item(row, 0);
-        if (first == nullptr || changed.count(entry.file.path) == 0)
+        if (first == nullptr)
             continue;
         const int icon = GetIconIndex(entry.file.path);
         first->setData(kIconRole, icon);

@@ -384,8 +384,10 @@ void CatalogListCtrl::OnSelectionChanged() {
 }
 
 bool CatalogListCtrl::DeleteAllRows() {
-    if (IndexerBoxObj* box = view_.Box())
+    if (IndexerBoxObj* box = view_.Box()) {
         box->Items().clear();
+        box->RowsChanged();
+    }
     return SelectableTableCtrl::DeleteAllRows();
 }
 
@@ -394,6 +396,7 @@ bool CatalogListCtrl::DeleteRow(int row) {
         auto& items = box->Items();
         if (row >= 0 && row < static_cast<int>(items.size()))
             items.erase(items.begin() + row);
+        box->RowsChanged();
     }
     return SelectableTableCtrl::DeleteRow(row);
 }

@@ -160,6 +160,7 @@ void CatalogListView::AddRow(std::unique_ptr<CatalogUpdateItem> row, bool focus)
     frame_.ShowTip(0);
     auto& items = box_->Items();
     items.push_back(std::move(row));
+    box_->RowsChanged();
     const int count = static_cast<int>(items.size());
     if (table_->rowCount() < count)
         table_->setRowCount(count);

@@ -2,6 +2,8 @@
 // close-down.
 #include "app/app_controller.h"
 
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -704,6 +706,45 @@ TEST_P(ControllerCatalogTest, EachStoredChangeReachesEveryOpenWindowOnceByItself
                                        "editor3 heard a.wav", "editor1 heard b.wav",
                                        "editor3 heard b.wav"));
     EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(controller_->ChangeQueue().Count(), 0);
+    for (EditorBoxLink* box : controller_->EditorBoxes())
+        controller_->CloseEditorWindow(box);
+    RunPostedEvents(); // the closed boxes go before the log they write to
+    controller_->SetToolWindowFactory(nullptr);
+}
+
+// A change stored while a delivery waits inside a box's own loop (a message box a window
+// shows while it follows) comes once, after that delivery ends. Meanwhile the loop has
+// nothing to do: a delivery posting itself again on each of its turns kept it spinning.
+TEST_P(ControllerCatalogTest, AChangeStoredWhileADeliveryWaitsLeavesTheBoxsLoopIdle) {
+    ShellLog log;
+    FakeFactory factory(log);
+    controller_->SetToolWindowFactory(&factory);
+    controller_->Startup();
+    ASSERT_TRUE(controller_->OpenFile("/e1.wav"));
+    SoundFileObj a = Stored("a.wav", "Animals");
+    SoundFileObj b = Stored("b.wav", "Animals");
+    ASSERT_TRUE(controller_->AddCatalogFile(b, Normal()));
+    RunPostedEvents();
+    log.lines.clear();
+
+    constexpr int kTurns = 20;
+    int busyTurns = -1;
+    factory.editorBoxes[0]->onCatalogChanged = [&] {
+        if (busyTurns >= 0)
+            return;
+        busyTurns = 0;
+        b.description = "changed while the delivery waits";
+        EXPECT_TRUE(controller_->UpdateCatalogFile(b, nullptr));
+        for (int turn = 0; turn < kTurns; ++turn)
+            if (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents))
+                ++busyTurns;
+    };
+    ASSERT_TRUE(controller_->AddCatalogFile(a, Normal()));
+    RunPostedEvents();
+
+    EXPECT_LE(busyTurns, 1) << "of " << kTurns << " turns";
+    EXPECT_THAT(log.lines, ElementsAre("editor1 heard a.wav", "editor1 heard b.wav"));
     EXPECT_EQ(controller_->ChangeQueue().Count(), 0);
     for (EditorBoxLink* box : controller_->EditorBoxes())
         controller_->CloseEditorWindow(box);

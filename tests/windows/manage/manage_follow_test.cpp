@@ -694,6 +694,48 @@ TEST_P(ManageFollowTest, ARelocatedFileIsListedOnceAtItsNewPathInMyTambrel) {
     EXPECT_FALSE(catalog_->IsInCatalog(a));
 }
 
+// The table keeps its rows' paths from one delivery to the next: a row is found where the
+// last delivery moved it, and where the user's deletion left it.
+TEST_P(ManageFollowTest, EachDeliveryFindsTheRowsWhereTheyAreNow) {
+    const std::string a = Sound("rows/a.wav", 0.5);
+    const std::string b = Sound("rows/b.wav", 0.5);
+    const std::string c = Sound("rows/c.wav", 0.5);
+    AddFolder(folder_.Path("sounds/rows/"));
+    Update();
+    ASSERT_THAT(Paths(), ElementsAre(a, b, c));
+    auto describe = [&](const std::string& path, const std::string& text) {
+        SoundFileObj record = Stored(path);
+        record.description = text;
+        ASSERT_TRUE(controller_->UpdateCatalogFile(record, nullptr));
+        controller_->ApplyCatalogChanges();
+    };
+
+    // Moved, then changed at its new path.
+    const std::string moved = folder_.Path("sounds/rows/moved.wav");
+    std::filesystem::rename(a, moved);
+    SoundFileObj record = Stored(a);
+    ASSERT_TRUE(controller_->UpdateCatalogFile(record, &moved));
+    controller_->ApplyCatalogChanges();
+    ASSERT_THAT(Paths(), ElementsAre(moved, b, c));
+    describe(moved, "after the move");
+    EXPECT_EQ(Row(0).GetColumnText(C::kDescription), "after the move");
+
+    // The first row deleted with the Delete key: c is the second row now.
+    ClickCell(0, C::kFileName);
+    Press(Qt::Key_Delete);
+    ASSERT_THAT(Paths(), ElementsAre(b, c));
+    describe(c, "after the deletion");
+    EXPECT_EQ(Row(1).GetColumnText(C::kDescription), "after the deletion");
+    EXPECT_EQ(Row(0).GetColumnText(C::kDescription), Stored(b).description);
+
+    // Listed again at the end, it follows there.
+    AddFolder(folder_.Path("sounds/rows/"));
+    ASSERT_EQ(Paths().size(), 3u);
+    ASSERT_EQ(Paths()[2], moved);
+    describe(moved, "listed again");
+    EXPECT_EQ(Row(2).GetColumnText(C::kDescription), "listed again");
+}
+
 INSTANTIATE_ON_SQLITE(ManageUnreadCatalog);
 
 INSTANTIATE_ON_SQLITE(ManageFollowTest);
