@@ -57,10 +57,19 @@ bool CatalogRefresh::Quiet() {
     return QThread::currentThread()->loopLevel() <= 1;
 }
 
+void CatalogRefresh::ReadCounts() {
+    // Counts a failed start left unread are the controller's to read whole once the catalog
+    // answers again (after the call that found it back, a store of this copy's included);
+    // read here, that store would count on top of a tree never filled.
+    if (theSoundCategoryTree.CountsMissing())
+        return;
+    theSoundCategoryTree.ReloadCounts(catalog_);
+}
+
 void CatalogRefresh::BeforeOwnStore() {
     if (!watch_.OthersWrote())
         return;
-    theSoundCategoryTree.ReloadCounts(catalog_);
+    ReadCounts();
     pending_ = true;
     QTimer::singleShot(0, context_.get(), [this] { Check(); });
 }
@@ -77,7 +86,7 @@ void CatalogRefresh::Check() {
 void CatalogRefresh::Refresh() {
     pending_ = false;
     ++refreshes_;
-    theSoundCategoryTree.ReloadCounts(catalog_);
+    ReadCounts();
     if (CategoryTreeLink* tree = controller_.CategoryTree())
         tree->UpdateAllCategoryCounts();
     SoundFileListObj changes;

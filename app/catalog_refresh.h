@@ -44,6 +44,7 @@ public:
     int Refreshes() const { return refreshes_; }
 
 private:
+    void ReadCounts();
     // Whether windows may change under the code running now.
     static bool Quiet();
     // The entries behind the listed rows that the catalog no longer holds as listed, and the
