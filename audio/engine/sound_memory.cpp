@@ -1,5 +1,6 @@
 #include "audio/engine/sound_memory.h"
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -148,15 +149,21 @@ void* AllocateSoundMemory(std::size_t bytes) {
         slab->sizeClass = sizeClass;
         slab->fresh = static_cast<char*>(memory) + kHeaderBytes;
         slab->end = static_cast<char*>(memory) + kSlabBytes;
+        // Under the address sanitizer only what was asked for can be touched: a slot's slack,
+        // slots never handed out and freed slots are poisoned, as the heap's would be.
+        ASAN_POISON_MEMORY_REGION(slab->fresh, static_cast<std::size_t>(slab->end - slab->fresh));
         Link(pool, slab);
     }
     void* slot = slab->freed;
     if (slot != nullptr) {
+        ASAN_UNPOISON_MEMORY_REGION(slot, sizeof(void*));
         slab->freed = *static_cast<void**>(slot);
     } else {
         slot = slab->fresh;
         slab->fresh += ClassBytes(sizeClass);
     }
+    ASAN_POISON_MEMORY_REGION(slot, ClassBytes(sizeClass));
+    ASAN_UNPOISON_MEMORY_REGION(slot, bytes);
     ++slab->used;
     if (Full(*slab))
         Unlink(pool, slab);
@@ -176,7 +183,10 @@ void FreeSoundMemory(void* memory, std::size_t bytes) noexcept {
     auto* slab =
         reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(memory) & ~(kSlabBytes - 1));
     std::lock_guard<std::mutex> lock(pool.mutex);
+    ASAN_POISON_MEMORY_REGION(memory, ClassBytes(slab->sizeClass));
+    ASAN_UNPOISON_MEMORY_REGION(memory, sizeof(void*));
     *static_cast<void**>(memory) = slab->freed;
+    ASAN_POISON_MEMORY_REGION(memory, sizeof(void*));
     slab->freed = memory;
     if (--slab->used > 0) {
         if (!slab->listed)
@@ -189,6 +199,8 @@ void FreeSoundMemory(void* memory, std::size_t bytes) noexcept {
         pool.spare = slab;
         return;
     }
+    // Memory mapped here later by anyone must not find this slab's poison.
+    ASAN_UNPOISON_MEMORY_REGION(slab, kSlabBytes);
     munmap(slab, kSlabBytes);
     pool.held -= kSlabBytes;
 }

@@ -118,4 +118,33 @@ TEST(SoundMemory, ALoadedStereoSoundGivesAllOfItBack) {
     EXPECT_LE(SoundMemoryHeld(), before + kSpareAllowance);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer sees into sound memory as into the heap: a byte past what was asked for, and a
+// piece touched after it was freed, are reported (a slot is larger than most requests, so an
+// overflow into its slack would otherwise pass).
+TEST(SoundMemoryDeathTest, TheSanitizerSeesPastThePieceAndIntoFreedOnes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        std::size_t bytes;
+        bool freeFirst;
+        std::ptrdiff_t at;
+    };
+    const Case cases[] = {{"one past a small piece", 1000, false, 1000},
+                          {"one past a piece of a slot's own size", 1024, false, 1024},
+                          {"inside a freed piece", 1000, true, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(
+            {
+                auto* p = static_cast<volatile unsigned char*>(AllocateSoundMemory(c.bytes));
+                if (c.freeFirst)
+                    FreeSoundMemory(const_cast<unsigned char*>(p), c.bytes);
+                p[c.at] = 1;
+            },
+            "AddressSanitizer");
+    }
+}
+#endif
+
 } // namespace
