@@ -8,6 +8,7 @@
 #include "collection/db/schema.h"
 
 #include "db/catalog_test_env.h"
+#include "tests/collection/one_message.h"
 #include "tests/support/small_disk.h"
 
 #include <gtest/gtest.h>
@@ -126,12 +127,9 @@ TEST_F(CatalogFailureTest, AFullDiskFailsOneWriteAndTheNextActionsWorkOnceThereI
     ASSERT_TRUE(disk_.Fill());
     SoundFileObj second = Record("/sounds/second.wav");
     EXPECT_FALSE(catalog_->AddFile(second, Variants(60)));
-    ASSERT_EQ(shownMessages.size(), 1u);
-    EXPECT_EQ(shownMessages[0].rfind("MyTambrel could not be changed: the disk is full. Nothing "
-                                     "was changed in MyTambrel.",
-                                     0),
-              0u)
-        << shownMessages[0];
+    ASSERT_TRUE(OneMessageBeginningWith(
+        shownMessages,
+        "MyTambrel could not be changed: the disk is full. Nothing was changed in MyTambrel."));
     // The driver's own words follow.
     EXPECT_NE(shownMessages[0].find("database or disk is full"), std::string::npos);
     EXPECT_TRUE(catalog_->CatalogWideFailure());
@@ -197,19 +195,14 @@ TEST_F(CatalogFailureTest, TheFirstTryOnceTheFileIsWritableAgainGoesInAfterReads
     // opens it read-only without a word, as it does a file the user may not write.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     ASSERT_TRUE(disk_.SetReadOnly(true));
     catalog_ = std::make_unique<CatalogDbObj>(dsn_);
     SoundFileObj first = Record("/sounds/first.wav");
     EXPECT_FALSE(catalog_->AddFile(first, Variants(1)));
-    ASSERT_EQ(shownMessages.size(), 1u);
-    EXPECT_EQ(shownMessages[0].rfind("MyTambrel could not be changed: the catalog file cannot be "
-                                     "written.",
-                                     0),
-              0u)
-        << shownMessages[0];
+    ASSERT_TRUE(OneMessageBeginningWith(
+        shownMessages, "MyTambrel could not be changed: the catalog file cannot be written."));
     // Reads while the file is still unwritable.
     EXPECT_FALSE(catalog_->IsInCatalog(first.path));
     EXPECT_EQ(CategoryTotal(), 0);
@@ -236,13 +229,9 @@ TEST_F(CatalogFailureTest, AStartOnAFullDiskIsToldAsAFullDisk) {
     ASSERT_TRUE(disk_.Fill());
     catalog_ = std::make_unique<CatalogDbObj>(dsn_);
     EXPECT_FALSE(catalog_->BuildShadowTables(0));
-    ASSERT_EQ(shownMessages.size(), 1u);
-    EXPECT_EQ(shownMessages[0].rfind("MyTambrel could not be changed: the disk is full. Nothing "
-                                     "was changed in MyTambrel. Make room on the disk, then try "
-                                     "again.",
-                                     0),
-              0u)
-        << shownMessages[0];
+    ASSERT_TRUE(OneMessageBeginningWith(
+        shownMessages, "MyTambrel could not be changed: the disk is full. Nothing was changed in "
+                       "MyTambrel. Make room on the disk, then try again."));
 
     disk_.Free();
     shownMessages.clear();

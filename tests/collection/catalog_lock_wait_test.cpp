@@ -8,6 +8,7 @@
 #include "collection/db/statement.h"
 
 #include "db/catalog_fixture.h"
+#include "one_message.h"
 #include "stored_sounds.h"
 
 #include <gtest/gtest.h>
@@ -87,16 +88,15 @@ protected:
             sqlite3* other = nullptr;
             const std::string file = DB_data_source_setting(dsn, "Database");
             EXPECT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-            EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
-                      SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
             return std::make_unique<HeldLock>([other] {
                 sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
                 sqlite3_close(other);
             });
         }
         // The fixture's own connection, in a transaction left open.
-        const SQLRETURN rc = SQLExecDirect(
-            h->stmt, (SQLCHAR*)"LOCK TABLE AUDIO_FILE IN EXCLUSIVE MODE", SQL_NTS);
+        const SQLRETURN rc =
+            SQLExecDirect(h->stmt, (SQLCHAR*)"LOCK TABLE AUDIO_FILE IN EXCLUSIVE MODE", SQL_NTS);
         EXPECT_TRUE(SQL_SUCCEEDED(rc));
         SQLFreeStmt(h->stmt, SQL_CLOSE);
         DB_handle* holder = h;
@@ -120,12 +120,9 @@ TEST_P(CatalogLockWaitTest, AWriteUnderAnotherConnectionsLongLockGivesUpAndSaysW
 
     EXPECT_FALSE(added);
     EXPECT_TRUE(readMeanwhile);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("MyTambrel could not be changed: another program is changing "
-                             "MyTambrel. Nothing was changed in MyTambrel.",
-                             0),
-              0u)
-        << shown[0];
+    ASSERT_TRUE(
+        OneMessageBeginningWith(shown, "MyTambrel could not be changed: another program is "
+                                       "changing MyTambrel. Nothing was changed in MyTambrel."));
     EXPECT_FALSE(catalog_->IsInCatalog(second.path));
 
     shown.clear();
@@ -151,12 +148,9 @@ TEST_P(CatalogReadOnlyServerTest, AWriteRefusedByTheServerIsToldAsTheServersAndN
     SoundFileObj dog = StoredSound("/sounds/dog.wav");
     EXPECT_FALSE(catalog_->AddFile(dog, StoredSoundVariant()));
     EXPECT_TRUE(catalog_->CatalogWideFailure());
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("MyTambrel could not be changed: the database server of MyTambrel "
-                             "accepts no changes.",
-                             0),
-              0u)
-        << shown[0];
+    ASSERT_TRUE(OneMessageBeginningWith(
+        shown,
+        "MyTambrel could not be changed: the database server of MyTambrel accepts no changes."));
     EXPECT_EQ(shown[0].find("catalog file"), std::string::npos) << shown[0];
     EXPECT_NE(shown[0].find("[25006]"), std::string::npos) << shown[0];
 }
